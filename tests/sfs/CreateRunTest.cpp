@@ -1,0 +1,559 @@
+#include "sfs/CreateRun.h"
+
+#include "download/ExclusiveFile.h"
+#include "download/TextFormat.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The FileSystem page's list as the run sees it; the hook plays the user editing the list.
+class FakeFileList : public IFileListView {
+public:
+    uint64_t Add(const std::string& strPath)
+    {
+        rows.push_back({++m_nLastId, strPath});
+        return m_nLastId;
+    }
+    std::vector<FileListRow> TakeRows() override { return rows; }
+    void RemoveRow(uint64_t nId) override
+    {
+        removed.push_back(nId);
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [nId](const FileListRow& r) { return r.nId == nId; }),
+                   rows.end());
+        if (onRemove) {
+            onRemove();
+        }
+    }
+    void AddRow(const std::string& strPath) override { Add(strPath); }
+
+    std::vector<std::string> Paths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& r : rows) {
+            paths.push_back(r.strPath);
+        }
+        return paths;
+    }
+
+    std::vector<FileListRow> rows;
+    std::vector<uint64_t> removed;
+    std::function<void()> onRemove;
+
+private:
+    uint64_t m_nLastId = 0;
+};
+
+// Records every call the run makes on the dialog, in order, as one line each.
+class RecordingView : public ICreateView {
+public:
+    IFileListView& FileSystemList() override { return list; }
+    void ShowMessage(const std::string& s) override { Record("box " + s); }
+    bool AskYesNo(const std::string& s) override
+    {
+        Record("ask " + s);
+        return false;
+    }
+    void AppendLog(const std::string& s) override { Record("log " + s); }
+    void ProgressSetRange(int lo, int hi) override { Record(FormatText("range %d %d", lo, hi)); }
+    void ProgressSetStep(int n) override { Record(FormatText("step %d", n)); }
+    void ProgressSetPos(int n) override { Record(FormatText("pos %d", n)); }
+    void ProgressStepIt() override { Record("stepit"); }
+    void ProgressSetShowText(bool b) override { Record(b ? "text on" : "text off"); }
+    void SetSizeLabel(const std::string& s) override { Record("size " + s); }
+    void SetTimeLabel(const std::string& s) override { Record("time " + s); }
+    void HandOverToDownload(const std::string& strPath, const std::string& strAddress) override
+    {
+        Record("handover " + strPath + " " + strAddress);
+    }
+    void UpdateDataFromControls() override { Record("update from controls"); }
+
+    std::vector<std::string> Matching(const std::string& strPrefix) const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : events) {
+            if (e.compare(0, strPrefix.size(), strPrefix) == 0) {
+                out.push_back(e);
+            }
+        }
+        return out;
+    }
+
+    FakeFileList list;
+    std::vector<std::string> events;
+    std::function<void(const std::string&)> onEvent;
+
+private:
+    void Record(const std::string& e)
+    {
+        events.push_back(e);
+        if (onEvent) {
+            onEvent(e);
+        }
+    }
+};
+
+// A clock that moves only when told to. The run reads it first when its writing pass starts,
+// which is the one moment between the layout and the writing pass: the hook runs there.
+class FakeClock : public IWorkerClock {
+public:
+    int64_t NowSeconds() override
+    {
+        if (m_nCalls++ == 0 && onWritingPassStart) {
+            onWritingPassStart();
+        }
+        const int64_t n = now;
+        now += tick;
+        return n;
+    }
+    void SleepMs(unsigned) override {}
+
+    int64_t now = 1000;
+    int64_t tick = 0;
+    std::function<void()> onWritingPassStart;
+
+private:
+    int m_nCalls = 0;
+};
+
+// One entry as a reader on the device finds it by walking the chain from the base.
+struct Entry {
+    std::string name;
+    std::string data;
+    bool operator==(const Entry& o) const { return name == o.name && data == o.data; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Entry& e)
+{
+    return os << "{\"" << e.name << "\", " << e.data.size() << " bytes}";
+}
+
+uint32_t Le32(const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        v |= static_cast<uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
+    }
+    return v;
+}
+
+// Walks the image like the device does; a pointer outside the image ends the walk with an
+// entry named "<broken>".
+std::vector<Entry> WalkImage(const std::string& image, uint32_t dwBase)
+{
+    std::vector<Entry> entries;
+    uint32_t dwAddr = dwBase;
+    while (entries.size() < 1000) {
+        const uint32_t off = dwAddr - dwBase;
+        if (off + 16 > image.size()) {
+            entries.push_back({"<broken>", {}});
+            break;
+        }
+        const uint32_t next = Le32(image, off), name = Le32(image, off + 4) - dwBase,
+                       size = Le32(image, off + 8), data = Le32(image, off + 12) - dwBase;
+        if (name >= image.size() || image.find('\0', name) == std::string::npos ||
+            uint64_t{data} + size > image.size()) {
+            entries.push_back({"<broken>", {}});
+            break;
+        }
+        entries.push_back({image.substr(name, image.find('\0', name) - name),
+                           image.substr(data, size)});
+        if (next == 0) {
+            break;
+        }
+        dwAddr = next;
+    }
+    return entries;
+}
+
+class CreateRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/kx905-sfs-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        m_dir = templ;
+        m_image = PathOf("sfs.bin");
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string PathOf(const std::string& name) const { return m_dir + "/" + name; }
+
+    // Writes a file (creating its folder) and lists it on the FileSystem page.
+    std::string AddFile(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = PathOf(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFile(path, bytes);
+        m_view.list.Add(path);
+        return path;
+    }
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+    unsigned Create(uint32_t dwBase, bool bAutoMove = false)
+    {
+        CreateFsRun run(m_view, m_clock);
+        return run.Run({m_image, dwBase, bAutoMove});
+    }
+
+    std::vector<std::string> Boxes() const { return m_view.Matching("box "); }
+
+    std::string m_dir;
+    std::string m_image;
+    RecordingView m_view;
+    FakeClock m_clock;
+};
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values) {
+        s.push_back(static_cast<char>(v));
+    }
+    return s;
+}
+
+// ---- the two images every reader of the format knows ----------------------------------------
+
+TEST_F(CreateRunTest, TwoFilesAtBase10000GiveThe45ByteImage)
+{
+    AddFile("sounds/a.adm", Bytes({0x11, 0x22, 0x33, 0x44, 0x55}));
+    AddFile("sounds/bc.snd", Bytes({0xAA, 0xBB, 0xCC}));
+
+    EXPECT_EQ(Create(0x00010000), CreateFsRun::kExitDone);
+
+    const std::string expected = Bytes({
+        0x10, 0x00, 0x01, 0x00, 0x20, 0x00, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00, 0x25, 0x00, 0x01, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x22, 0x00, 0x01, 0x00, 0x03, 0x00, 0x00, 0x00, 0x2A, 0x00, 0x01, 0x00,
+        0x61, 0x00, 0x62, 0x63, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0xAA, 0xBB, 0xCC});
+    EXPECT_EQ(ReadFile(m_image), expected) << "the device would read a different image";
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(CreateRunTest, OneFileNamedToneGivesThe25ByteImage)
+{
+    AddFile("tone.adm", "\x01\x02\x03\x04");
+
+    EXPECT_EQ(Create(0x00020000), CreateFsRun::kExitDone);
+
+    const std::string expected =
+        Bytes({0, 0, 0, 0, 0x10, 0, 0x02, 0, 4, 0, 0, 0, 0x15, 0, 0x02, 0}) + "tone" +
+        std::string(1, '\0') + "\x01\x02\x03\x04";
+    EXPECT_EQ(ReadFile(m_image), expected);
+    // After its only file the label shows file number 0 of 1, until the end resets it.
+    EXPECT_THAT(m_view.Matching("size "), ElementsAre("size 0 / 1 File", "size 0 / 0 File"));
+}
+
+// ---- what the user sees -------------------------------------------------------------------
+
+TEST_F(CreateRunTest, EmptyListShowsOnlyItsMessageAndLeavesTheImageAlone)
+{
+    WriteFile(m_image, "earlier image");
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitDone);
+
+    EXPECT_THAT(m_view.events, ElementsAre("box Can't Create File List!"));
+    EXPECT_EQ(ReadFile(m_image), "earlier image");
+}
+
+TEST_F(CreateRunTest, ThreeFilesReportEachFileInTurnThenTheEndState)
+{
+    const std::string a = AddFile("snd/a.adm", "AAAA");
+    AddFile("snd/empty.snd", "");
+    AddFile("snd/50%.snd", "%s%d");  // a '%' must reach the log as it is
+
+    EXPECT_EQ(Create(0x00020000), CreateFsRun::kExitDone);
+
+    EXPECT_THAT(m_view.events,
+                ElementsAre("range 0 3", "step 1", "pos 0", "text on",
+                            "log  >> a.adm Add!!\r\n", "stepit", "size 0 / 3 File", "time 0:00",
+                            "log  >> empty.snd Add!!\r\n", "stepit", "size 1 / 3 File", "time 0:00",
+                            "log  >> 50%.snd Add!!\r\n", "stepit", "size 2 / 3 File", "time 0:00",
+                            "pos 0", "size 0 / 0 File", "time 0:00",
+                            "log \r\n -> Completed!!\r\n", "update from controls"));
+    EXPECT_THAT(WalkImage(ReadFile(m_image), 0x00020000),
+                ElementsAre(Entry{"a", "AAAA"}, Entry{"empty", ""}, Entry{"50%", "%s%d"}));
+    EXPECT_EQ(m_view.list.Paths().size(), 3u) << "Auto Move off must leave the list as it was";
+}
+
+TEST_F(CreateRunTest, TimeLabelCountsMinutesAndSecondsFromTheWritingPass)
+{
+    AddFile("a.snd", "a");
+    AddFile("b.snd", "b");
+    m_clock.tick = 125;  // the writing pass starts at 1000; the files are done at 1125 and 1250
+
+    Create(0);
+
+    EXPECT_THAT(m_view.Matching("time "), ElementsAre("time 2:05", "time 4:10", "time 0:00"));
+}
+
+TEST_F(CreateRunTest, AutoMoveTakesOutTheWrittenRowsAndHandsTheImageToDownload)
+{
+    AddFile("a.snd", "a");
+    AddFile("b.snd", "bb");
+    AddFile("c.snd", "ccc");
+    const std::vector<FileListRow> listed = m_view.list.rows;
+    // While the run goes on the user adds a file and removes the last listed one.
+    m_view.list.onRemove = [this] {
+        if (m_view.list.removed.size() == 1) {
+            m_view.list.Add(PathOf("added-later.snd"));
+            m_view.list.rows.erase(m_view.list.rows.begin() + 1);  // c.snd
+        }
+    };
+
+    EXPECT_EQ(Create(0x00020000, true), CreateFsRun::kExitDone);
+
+    EXPECT_THAT(m_view.list.removed, ElementsAre(listed[0].nId, listed[1].nId, listed[2].nId));
+    EXPECT_THAT(m_view.list.Paths(), ElementsAre(PathOf("added-later.snd")))
+        << "the user's own row must stay in the list";
+    EXPECT_THAT(WalkImage(ReadFile(m_image), 0x00020000),
+                ElementsAre(Entry{"a", "a"}, Entry{"b", "bb"}, Entry{"c", "ccc"}))
+        << "edits during the run must not change what is written";
+    const auto& ev = m_view.events;
+    ASSERT_GE(ev.size(), 6u);
+    EXPECT_THAT(std::vector<std::string>(ev.end() - 6, ev.end()),
+                ElementsAre("handover " + m_image + " 0x00020000", "pos 0", "size 0 / 0 File",
+                            "time 0:00", "log \r\n -> Completed!!\r\n", "update from controls"));
+}
+
+TEST_F(CreateRunTest, HandOverWritesTheBaseAsEightLowerCaseDigits)
+{
+    AddFile("a.snd", "a");
+
+    Create(0x00ABCDE0, true);
+
+    EXPECT_THAT(m_view.Matching("handover "), ElementsAre("handover " + m_image + " 0x00abcde0"));
+}
+
+TEST_F(CreateRunTest, WithoutAutoMoveNeitherTheListNorTheDownloadPageChanges)
+{
+    AddFile("a.snd", "a");
+    AddFile("b.snd", "b");
+
+    Create(0, false);
+
+    EXPECT_THAT(m_view.list.removed, IsEmpty());
+    EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
+    EXPECT_THAT(m_view.Matching("update "), ElementsAre("update from controls"));
+}
+
+// ---- failures -----------------------------------------------------------------------------
+
+TEST_F(CreateRunTest, ImageThatCannotBeOpenedIsNamedInTheMessage)
+{
+    struct Case {
+        std::string image;
+        std::string box;
+    };
+    const std::vector<Case> cases = {
+        {"", "box Failed to open bin "},  // no image path chosen yet
+        {PathOf("no-such-folder/sfs.bin"), "box Failed to open bin " + PathOf("no-such-folder/sfs.bin")},
+    };
+    AddFile("a.snd", "a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        m_view.events.clear();
+        m_image = c.image;
+        EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+        EXPECT_THAT(m_view.events, ElementsAre("range 0 1", "step 1", "pos 0", "text on", c.box));
+    }
+    EXPECT_THAT(m_view.list.Paths(), ElementsAre(PathOf("a.snd")));
+}
+
+TEST_F(CreateRunTest, SecondCreateOnTheSamePathFailsAndLeavesTheFirstImageWhole)
+{
+    AddFile("a.snd", "first");
+    AddFile("b.snd", "second");
+    RecordingView second;
+    second.list.Add(PathOf("b.snd"));
+    unsigned nSecondExit = 0;
+    // The user clicks Create again while the first run is between its two files.
+    m_view.onEvent = [&](const std::string& e) {
+        if (e == "log  >> a.snd Add!!\r\n") {
+            FakeClock clock;
+            nSecondExit = CreateFsRun(second, clock).Run({m_image, 0, false});
+        }
+    };
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitDone);
+
+    EXPECT_EQ(nSecondExit, CreateFsRun::kExitFailed);
+    EXPECT_THAT(second.Matching("box "), ElementsAre("box Failed to open bin " + m_image));
+    EXPECT_THAT(WalkImage(ReadFile(m_image), 0),
+                ElementsAre(Entry{"a", "first"}, Entry{"b", "second"}))
+        << "the second click must not have truncated the image being written";
+}
+
+TEST_F(CreateRunTest, RowNamingTheImageItselfStopsTheLayoutPass)
+{
+    WriteFile(m_image, "earlier image");
+    AddFile("a.snd", "a");
+    m_view.list.Add(m_image);
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+
+    EXPECT_THAT(Boxes(), ElementsAre("box Failed to open " + m_image));
+    EXPECT_EQ(ReadFile(m_image), "");
+    EXPECT_THAT(m_view.Matching("log "), IsEmpty());
+}
+
+TEST_F(CreateRunTest, FileMissingInTheLayoutPassLeavesAnEmptyImageAndTheListAsItWas)
+{
+    WriteFile(m_image, "earlier image");
+    AddFile("a.snd", "a");
+    m_view.list.Add(PathOf("gone.snd"));
+
+    EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
+
+    EXPECT_THAT(Boxes(), ElementsAre("box Failed to open " + PathOf("gone.snd")));
+    EXPECT_TRUE(Exists(m_image));
+    EXPECT_EQ(ReadFile(m_image), "");
+    EXPECT_EQ(m_view.list.rows.size(), 2u);
+    EXPECT_THAT(m_view.Matching("log "), IsEmpty());
+    EXPECT_THAT(m_view.Matching("update "), IsEmpty());
+}
+
+TEST_F(CreateRunTest, FileMissingInTheWritingPassKeepsWhatWasWrittenBeforeIt)
+{
+    AddFile("a.snd", "AAA");
+    const std::string b = AddFile("b.snd", "BB");
+    m_clock.onWritingPassStart = [&] { std::filesystem::remove(b); };
+
+    EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
+
+    EXPECT_THAT(Boxes(), ElementsAre("box Failed to open " + b));
+    // Header 0, a hole where header 1 was to go, name "a", a hole for name "b", data of a.
+    const std::string expected = Bytes({16, 0, 0, 0, 32, 0, 0, 0, 3, 0, 0, 0, 36, 0, 0, 0}) +
+                                 std::string(16, '\0') + Bytes({'a', 0, 0, 0}) + "AAA";
+    EXPECT_EQ(ReadFile(m_image), expected);
+    EXPECT_THAT(m_view.list.Paths(), ElementsAre(b)) << "only the written row may leave the list";
+    EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n"));
+    EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
+    EXPECT_EQ(m_view.events.back(), "box Failed to open " + b) << "no end state after a failure";
+}
+
+TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassLeavesAnEmptyImage)
+{
+    const std::string a = AddFile("a.snd", "AAA");
+    AddFile("b.snd", "BB");
+    m_clock.onWritingPassStart = [&] { std::filesystem::remove(a); };
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+
+    EXPECT_EQ(ReadFile(m_image), "");
+    EXPECT_THAT(m_view.Matching("size "), IsEmpty());
+}
+
+TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutKeepsItsPlannedPlace)
+{
+    const std::string a = AddFile("a.snd", "12345");
+    const std::string b = AddFile("bc.snd", "xyz");
+    m_clock.onWritingPassStart = [&] {
+        WriteFile(a, "12");      // shrinks from 5 to 2 bytes
+        WriteFile(b, "xyzXYZ");  // grows from 3 to 6 bytes
+    };
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitDone);
+
+    const std::string image = ReadFile(m_image);
+    ASSERT_EQ(image.size(), 45u) << "the image must keep its planned length";
+    EXPECT_EQ(Le32(image, 8), 5u) << "the header keeps the planned size";
+    EXPECT_EQ(image.substr(37, 5), Bytes({'1', '2', 0, 0, 0}));
+    EXPECT_EQ(Le32(image, 16 + 8), 3u);
+    EXPECT_EQ(image.substr(42), "xyz") << "the next file's data must start where its header says";
+}
+
+TEST_F(CreateRunTest, ImagesThatCannotSitInTheFlashAreRefusedBeforeTheImageIsOpened)
+{
+    struct Case {
+        const char* what;
+        uint32_t base;
+        uint64_t size;
+        std::string box;  // empty: accepted
+    };
+    const uint64_t k4G = uint64_t{1} << 32;
+    // One file named "t": 16 header bytes and 2 name bytes come before its data.
+    const std::vector<Case> cases = {
+        {"ends exactly at the top", 0xFFFFFFE4, 10, ""},
+        {"one byte past the top", 0xFFFFFFE4, 11,
+         "box Image too large: 29 bytes from 0xffffffe4 pass the end of the 32-bit address space"},
+        {"a file of 4 GB", 0, k4G, "box File too large for the image (4 GB or more): " + PathOf("t.snd")},
+        {"a file just under 4 GB at base 0", 0, k4G - 1,
+         "box Image too large: 4294967313 bytes from 0x00000000 pass the end of the 32-bit address space"},
+    };
+    const std::string source = AddFile("t.snd", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(m_image, "earlier image");
+        ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(c.size)), 0);  // sparse
+        m_view.events.clear();
+
+        const unsigned nExit = Create(c.base);
+
+        if (c.box.empty()) {
+            EXPECT_EQ(nExit, CreateFsRun::kExitDone);
+            EXPECT_EQ(ReadFile(m_image).size(), 18 + c.size);
+            EXPECT_THAT(Boxes(), IsEmpty());
+        } else {
+            EXPECT_EQ(nExit, CreateFsRun::kExitFailed);
+            EXPECT_THAT(m_view.events, ElementsAre(c.box)) << "nothing else may change";
+            EXPECT_EQ(ReadFile(m_image), "earlier image");
+        }
+    }
+}
+
+TEST_F(CreateRunTest, FileThatGrowsPast4GBBeforeTheLayoutPassIsStillRefused)
+{
+    const std::string source = AddFile("t.snd", "small");
+    m_view.onEvent = [&](const std::string& e) {
+        if (e == "range 0 1") {
+            ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(uint64_t{1} << 32)), 0);
+        }
+    };
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+
+    EXPECT_THAT(Boxes(), ElementsAre("box File too large for the image (4 GB or more): " + source));
+    EXPECT_EQ(ReadFile(m_image), "");
+}
+
+TEST_F(CreateRunTest, FullDiskIsReportedAndBothFilesAreClosed)
+{
+    const std::string source = AddFile("a.snd", "a");
+    m_image = "/dev/full";
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+
+    EXPECT_THAT(Boxes(), ElementsAre("box Failed to write bin /dev/full (No space left on device)"));
+    EXPECT_THAT(m_view.Matching("log "), IsEmpty());
+    ExclusiveFile check;
+    EXPECT_TRUE(check.Open(source, ExclusiveFile::Mode::Read)) << "the source was left open";
+    EXPECT_TRUE(check.Open("/dev/full", ExclusiveFile::Mode::CreateWrite)) << "the image was left open";
+}
+
+}  // namespace
