@@ -501,10 +501,12 @@ TEST_F(CreateRunTest, ImagesThatCannotSitInTheFlashAreRefusedBeforeTheImageIsOpe
     const std::vector<Case> cases = {
         {"ends exactly at the top", 0xFFFFFFE4, 10, ""},
         {"one byte past the top", 0xFFFFFFE4, 11,
-         "box Image too large: 29 bytes from 0xffffffe4 pass the end of the 32-bit address space"},
+         "box Image too large: 29 bytes at base 0xffffffe4 would pass the end of the 32-bit "
+         "address space"},
         {"a file of 4 GB", 0, k4G, "box File too large for the image (4 GB or more): " + PathOf("t.snd")},
         {"a file just under 4 GB at base 0", 0, k4G - 1,
-         "box Image too large: 4294967313 bytes from 0x00000000 pass the end of the 32-bit address space"},
+         "box Image too large: 4294967313 bytes at base 0x00000000 would pass the end of the "
+         "32-bit address space"},
     };
     const std::string source = AddFile("t.snd", "");
     for (const Case& c : cases) {

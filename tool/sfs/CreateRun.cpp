@@ -141,8 +141,8 @@ std::string CreateFsRun::Refusal(const std::vector<SfsSource>& sources) const
     }
     const SfsLayout layout = LayoutSimpleFS(m_settings.dwImageOffset, sources);
     if (!SfsImageFits(m_settings.dwImageOffset, layout.nImageLength)) {
-        return FormatText("Image too large: %llu bytes from 0x%08x pass the end of the 32-bit "
-                          "address space",
+        return FormatText("Image too large: %llu bytes at base 0x%08x would pass the end of the "
+                          "32-bit address space",
                           static_cast<unsigned long long>(layout.nImageLength),
                           m_settings.dwImageOffset);
     }
