@@ -1,7 +1,9 @@
 // Times a Create of 200 files of 2.5 MB against `cat` of the same files into one file.
 //
-// Both write through the page cache into the same folder, so the figure compares the run's own
-// cost (layout pass, per-file headers and names, copying) with the plainest possible copy.
+// Both write through the page cache into the same folder, each after a sync(), so the figure
+// compares the run's own cost (layout pass, per-file headers and names, copying) with the
+// plainest possible copy. cat copies inside the kernel (copy_file_range); the run reads and
+// writes through one 1 MiB buffer.
 // Usage: sfs_create_bench [folder] [rounds]   (default: a new folder under /tmp, 5 rounds)
 #include "download/ExclusiveFile.h"
 #include "download/TextFormat.h"
@@ -61,6 +63,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
 
 double TimeCreate(SilentView& view, const std::string& strImage)
 {
+    ::sync();  // neither side pays for the other's write-back
     SystemWorkerClock clock;
     const auto t0 = std::chrono::steady_clock::now();
     if (CreateFsRun(view, clock).Run({strImage, 0x00020000, false}) != CreateFsRun::kExitDone) {
@@ -81,6 +84,7 @@ double TimeCat(const std::vector<std::string>& paths, const std::string& strOut)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::sync();
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
     int status = 0;
