@@ -46,6 +46,7 @@ fi
 build build -DKX905_WERROR=ON
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer.
-build build-asan -DKX905_WERROR=ON -DKX905_SANITIZE=ON -DKX905_BUILD_BENCH=OFF
+# The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer (the Windows
+# DLL, which they cannot instrument, was checked by the first build).
+build build-asan -DKX905_WERROR=ON -DKX905_SANITIZE=ON -DKX905_BUILD_BENCH=OFF -DKX905_BUILD_WIN32=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
