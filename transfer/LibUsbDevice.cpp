@@ -1,5 +1,6 @@
 #include "LibUsbDevice.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "LibUsbApi.h"
@@ -13,15 +14,12 @@ constexpr int kEndpointOut = 0x01;
 constexpr int kEndpointIn = 0x82;
 
 // libusb counts bytes and milliseconds in int.
-bool FitsLibUsb(uint32_t dwLength)
-{
-    return dwLength <= static_cast<uint32_t>(INT_MAX);
-}
+constexpr uint32_t kMostForLibUsb = static_cast<uint32_t>(INT_MAX);
 
 // A longer time-out than libusb can take is still a very long one, never a negative one.
 int LibUsbTimeout(uint32_t dwTimeoutMs)
 {
-    return FitsLibUsb(dwTimeoutMs) ? static_cast<int>(dwTimeoutMs) : INT_MAX;
+    return static_cast<int>(std::min(dwTimeoutMs, kMostForLibUsb));
 }
 
 // libusb gives the bytes moved, or a negative error, a time-out included.
@@ -71,7 +69,7 @@ int CLibUsbDevice::Open(uint16_t wProductId)
 int CLibUsbDevice::Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
                         uint32_t dwTimeoutMs)
 {
-    if (m_hDev == nullptr || !FitsLibUsb(dwLength)) {
+    if (m_hDev == nullptr || dwLength > kMostForLibUsb) {
         *pdwTransferred = 0;
         return 0;
     }
@@ -83,7 +81,7 @@ int CLibUsbDevice::Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransf
 int CLibUsbDevice::Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
                          uint32_t dwTimeoutMs)
 {
-    if (m_hDev == nullptr || !FitsLibUsb(dwLength)) {
+    if (m_hDev == nullptr || dwLength > kMostForLibUsb) {
         *pdwTransferred = 0;
         return 0;
     }

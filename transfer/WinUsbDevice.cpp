@@ -10,6 +10,12 @@ constexpr DWORD kFirstInterface = 0;
 constexpr UCHAR kAlternateSetting = 0;
 constexpr UCHAR kDirectionIn = 0x80;
 
+// SetupAPI checks the size field of the detail record against the fixed part it expects: 5
+// bytes, byte-packed, on 32-bit Windows.
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 5, "32-bit SetupAPI detail record");
+#endif
+
 }  // namespace
 
 const INTERFACE_GUID_ENTRY g_interfaceGuids[] = {
