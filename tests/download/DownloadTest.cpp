@@ -1,0 +1,800 @@
+// The download against the simulated KX905 device, loaded through LoadDll by its file name.
+#include "DownloadTestSupport.h"
+#include "SimDeviceAccess.h"
+
+#include "download/Download.h"
+#include "download/ExclusiveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <dlfcn.h>
+#include <optional>
+#include <ostream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kBlock = 131072;
+constexpr uint32_t kFileLength = 300000;  // three blocks, the last of 37856 bytes
+
+class DownloadTest : public ::testing::Test {
+protected:
+    DownloadOutcome RunDownload(const DownloadSettings& settings, const sim::Script& script = {})
+    {
+        m_device.Reset(script);
+        m_bDownloading = true;  // the Download button's doing, before the worker starts
+        DownloadRun run(m_view, m_clock, m_nStopFlag, m_bDownloading);
+        return run.Run(settings);
+    }
+
+    std::vector<std::string> Words() const { return CallWords(m_device.Calls()); }
+
+    // What every download that reached the device must leave behind, whatever its way out.
+    void ExpectCleanEnd(bool bCheckProtocol = true) const
+    {
+        ASSERT_FALSE(m_view.events.empty());
+        EXPECT_EQ(m_view.events.front(), "StopButton") << "Stop did not replace Download at the start";
+        ASSERT_GE(m_view.events.size(), RestoredPageEvents().size());
+        const std::vector<std::string> tail(m_view.events.end() - 5, m_view.events.end());
+        EXPECT_EQ(tail, RestoredPageEvents()) << "the page was not restored last, in order";
+        EXPECT_FALSE(m_view.bDownloadingAtDownloadButton)
+            << "Download came back while the dialog still counted a download as running";
+        EXPECT_FALSE(m_bDownloading.load());
+
+        const std::vector<sim::Call> calls = m_device.Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.front().kind, sim::Call::Kind::Open);
+        EXPECT_EQ(calls.front().wProductId, 0x12);
+        EXPECT_EQ(calls.back().kind, sim::Call::Kind::Close) << "the device was left open";
+        EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                                [](const sim::Call& c) { return c.kind == sim::Call::Kind::Close; }),
+                  1)
+            << "Close must be called exactly once";
+        for (const sim::Call& call : calls) {
+            if (call.kind == sim::Call::Kind::Read || call.kind == sim::Call::Kind::Write) {
+                EXPECT_EQ(call.nTimeoutMs, 5000u);
+            }
+        }
+        EXPECT_FALSE(m_device.IsOpen());
+        if (bCheckProtocol) {
+            EXPECT_EQ(m_device.ProtocolErrors(), std::vector<std::string>{})
+                << "the device saw something it did not expect";
+        }
+    }
+
+    // The request as the device received it.
+    std::vector<uint8_t> InfoPacket() const
+    {
+        const std::vector<sim::Call> calls = m_device.Calls();
+        return calls.size() > 3 ? calls[3].bytes : std::vector<uint8_t>{};
+    }
+
+    std::vector<std::string> DataLogs(const std::string& strPath, uint64_t nLength) const
+    {
+        return {"Log: Func: Download\r\n", "Log: File: " + strPath + "\r\n",
+                "Log: Size: " + std::to_string(nLength) + "Byte\r\n"};
+    }
+
+    sim::IDevice& m_device = LoadedSimDevice();
+    std::atomic<int> m_nStopFlag{0};
+    std::atomic<bool> m_bDownloading{false};
+    RecordingView m_view{m_bDownloading};
+    FakeClock m_clock{m_view};
+    ScratchFolder m_folder;
+};
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> Repeat(const std::vector<std::string>& words, size_t nTimes)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < nTimes; ++i) {
+        out.insert(out.end(), words.begin(), words.end());
+    }
+    return out;
+}
+
+// A case of a table is named by its name field.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& p)
+{
+    return p.param.name;
+}
+
+// "{path}" in an expected text stands for the download file's path.
+std::vector<std::string> WithPath(std::vector<std::string> texts, const std::string& strPath)
+{
+    for (std::string& s : texts) {
+        const auto pos = s.find("{path}");
+        if (pos != std::string::npos) {
+            s.replace(pos, 6, strPath);
+        }
+    }
+    return texts;
+}
+
+// ---- Every way out: its messages in order, its log lines, what it closed ----------------------
+
+constexpr uint64_t kNoFile = ~0ull;
+constexpr uint64_t k4GiB = 1ull << 32;
+
+struct WayOut {
+    const char* name;
+    uint64_t nFileLength;  // kNoFile: the path names no file
+    bool bVerify;
+    uint32_t dwAddress;
+    void (*script)(sim::Script&);
+    bool bStopAtStart;
+    bool bFileHeldElsewhere;
+    std::vector<std::string> boxes;
+    std::vector<std::string> logs;
+    std::vector<std::string> lastCalls;  // the tail of what the device saw
+    size_t nCalls;                       // and how many calls it saw in all
+    bool bFileHeldAtClose;               // the file was still open when Close was called
+    DownloadOutcome outcome;
+};
+
+void PrintTo(const WayOut& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<std::string> kDataLogs = {"Log: Func: Download\r\n", "Log: File: {path}\r\n",
+                                            "Log: Size: 300000Byte\r\n"};
+
+void NoScript(sim::Script&) {}
+
+const WayOut kWaysOut[] = {
+    {"DeviceNotConnected", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.bRefuseOpen = true; }, false, false,
+     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, DownloadOutcome::Failed},
+    {"NotConnectedComesBeforeAPathThatCannotBeOpened", kNoFile, true, 0xC000,
+     [](sim::Script& s) { s.bRefuseOpen = true; }, false, false,
+     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, DownloadOutcome::Failed},
+    {"FileMissing", kNoFile, true, 0xC000, NoScript, false, false,
+     {"Box: Cannot open {path}\r\n"}, {"Log: Cannot open {path}\r\n"}, {"open", "close"}, 2,
+     false, DownloadOutcome::Failed},
+    {"FileHeldByAnotherOpener", kFileLength, true, 0xC000, NoScript, false, true,
+     {"Box: Cannot open {path}\r\n"}, {"Log: Cannot open {path}\r\n"}, {"open", "close"}, 2,
+     true, DownloadOutcome::Failed},
+    {"NorAddressBelowItsLimit", kFileLength, true, 0x7FFF, NoScript, false, false,
+     {"Box: Input address over 0x00008000 for using NOR Flash!"}, {}, {"open", "close"}, 2,
+     true, DownloadOutcome::Failed},
+    {"FileOf4GiBIsRefusedBeforeAnythingIsSent", k4GiB, false, 0xC000, NoScript, false, false,
+     {"Box: File too large, 4 GByte or more: {path}"}, {}, {"open", "close"}, 2, true,
+     DownloadOutcome::Failed},
+    {"HandshakeNotSent", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[0] = 0; }, false, false,
+     {"Box: Cannot Write USB, Magic!"}, {}, {"open", "W1", "close"}, 3, true,
+     DownloadOutcome::Failed},
+    {"HandshakeReplyNotRead", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[1] = 0; }, false, false,
+     {"Box: Cannot Read USB, Magic!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
+     DownloadOutcome::Failed},
+    {"MagicWithAWrongFirstByte", kFileLength, true, 0xC000,
+     [](sim::Script& s) {
+         std::vector<uint8_t> reply(64, 0);
+         std::memcpy(reply.data(), "kX905 Update ver:100", 20);
+         s.handshakeReply = reply;
+     },
+     false, false, {"Box: Magic is Different!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
+     DownloadOutcome::Failed},
+    {"MagicOf19Bytes", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[1] = 19; }, false, false,
+     {"Box: Magic is Different!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
+     DownloadOutcome::Failed},
+    {"RequestNotSent", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[2] = 0; }, false, false,
+     {"Box: Cannot Write USB, Information!"}, {}, {"open", "W1", "R64", "W11", "close"}, 5, true,
+     DownloadOutcome::Failed},
+    {"RequestAnswerNotRead", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[3] = 0; }, false, false,
+     {"Box: Cannot Read USB, Magic!"}, {}, Concat(OpeningWords(), {"close"}), 6, true,
+     DownloadOutcome::Failed},
+    {"RequestRefusedWithUpperCaseW", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.byInfoAck = 'W'; }, false, false, {"Box: Flash Init Fail!"}, {},
+     Concat(OpeningWords(), {"close"}), 6, true, DownloadOutcome::Failed},
+    {"RequestAnswerOfOneByte", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[3] = 1; }, false, false, {"Box: Flash Init Fail!"},
+     {}, Concat(OpeningWords(), {"close"}), 6, true, DownloadOutcome::Failed},
+    {"PlainBlockNotSent", kFileLength, false, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, false, false,
+     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W131072", "close"}, 7, true,
+     DownloadOutcome::Failed},
+    {"PlainSecondBlockNotSent", kFileLength, false, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[5] = 0; }, false, false,
+     {"Box: Error, Cannot Download!"}, kDataLogs, {"W131072", "W131072", "close"}, 8, true,
+     DownloadOutcome::Failed},
+    {"VerifiedChunkNotSent", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, false, false,
+     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
+     DownloadOutcome::Failed},
+    {"StatusNotRead", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[5] = 0; }, false, false,
+     {"Box: Error, Cannot Read Status!"}, kDataLogs, {"W2048", "R7", "close"}, 8, true,
+     DownloadOutcome::Failed},
+    {"VerifyFailsInTheSecondChunk", kFileLength, true, 0xC000,
+     [](sim::Script& s) {
+         s.verifyFailAddress = 0xC805;
+         s.byVerifyWritten = 0x5A;
+         s.byVerifyRead = 0xA5;
+     },
+     false, false, {"Box: Verify Fail!, addr: 0x0000c805, wdata: 0x5a, rdata: 0xa5"}, kDataLogs,
+     {"R2", "W2048", "R7", "W2048", "R7", "close"}, 10, true, DownloadOutcome::Failed},
+    {"DeviceDisappearsInTheSecondBlock", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.disappearAtTransfer = 140; }, false, false,
+     {"Box: Error, Cannot Download!"}, kDataLogs, {"W2048", "R7", "W2048", "close"}, 143, true,
+     DownloadOutcome::Failed},
+    {"StopPacketNotSent", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, true, false,
+     {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
+     {"R2", "W2048", "close"}, 7, true, DownloadOutcome::Stopped},
+    {"Stopped", kFileLength, false, 0xC000, NoScript, true, false,
+     {"Box: Stop, File Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
+     DownloadOutcome::Stopped},
+    {"Completed", kFileLength, false, 0xC000, NoScript, false, false,
+     {"Ask: Download Time: 0 sec\r\n"},
+     Concat(kDataLogs, {"Log: Download Time: 0 sec\r\n", "Log:  = Complete =\r\n"}),
+     {"W131072", "W131072", "W37856", "W8", "close"}, 10, true, DownloadOutcome::Completed},
+};
+
+class DownloadWayOutTest : public DownloadTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(DownloadWayOutTest, ShowsItsMessagesLogsItsLinesAndClosesDeviceThenFile)
+{
+    const WayOut& c = GetParam();
+    std::string strPath = m_folder.PathOf("missing.bin");
+    if (c.nFileLength == kNoFile) {
+        // the path stays as it is, naming no file
+    } else if (c.nFileLength > 64u << 20) {
+        strPath = m_folder.WriteSparseFile("large.bin", c.nFileLength);
+    } else {
+        strPath = m_folder.WriteFile("data.bin", TestPattern(c.nFileLength));
+    }
+    ExclusiveFile otherOpener;
+    if (c.bFileHeldElsewhere) {
+        ASSERT_TRUE(otherOpener.Open(strPath, ExclusiveFile::Mode::Read));
+    }
+
+    sim::Script script;
+    c.script(script);
+    bool bFileHeldAtClose = false;
+    script.onClose = [&] { bFileHeldAtClose = IsFileHeld(strPath); };
+    m_nStopFlag = c.bStopAtStart ? 1 : 0;
+    DownloadSettings settings = NorSettings(strPath, c.bVerify);
+    settings.dwAddress = c.dwAddress;
+
+    EXPECT_EQ(RunDownload(settings, script), c.outcome);
+
+    EXPECT_EQ(m_view.Boxes(), WithPath(c.boxes, strPath)) << "the user saw other messages";
+    EXPECT_EQ(m_view.Logs(), WithPath(c.logs, strPath)) << "the Download log reads otherwise";
+    const std::vector<std::string> words = Words();
+    EXPECT_EQ(words.size(), c.nCalls) << "the device saw another number of calls";
+    if (words.size() >= c.lastCalls.size()) {
+        EXPECT_EQ(std::vector<std::string>(words.end() - static_cast<long>(c.lastCalls.size()),
+                                           words.end()),
+                  c.lastCalls);
+    }
+    EXPECT_EQ(bFileHeldAtClose, c.bFileHeldAtClose)
+        << "the file must be opened after the device and closed after it";
+    otherOpener.Close();
+    if (c.nFileLength != kNoFile) {
+        EXPECT_TRUE(IsFileFree(strPath)) << "the download left its file open";
+    }
+    EXPECT_EQ(m_nStopFlag.load(), 0);
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadWayOutTest, ::testing::ValuesIn(kWaysOut),
+                         CaseName<WayOut>);
+
+// ---- Block and chunk boundaries ----------------------------------------------------------------
+
+struct Boundary {
+    const char* name;
+    uint32_t nLength;
+    bool bVerify;
+    std::vector<std::pair<size_t, uint32_t>> dataWrites;  // runs of (how many, bytes each)
+};
+
+void PrintTo(const Boundary& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const Boundary kBoundaries[] = {
+    {"EmptyPlain", 0, false, {}},
+    {"EmptyVerified", 0, true, {}},
+    {"Bytes2049Plain", 2049, false, {{1, 2049}}},
+    {"Bytes2049Verified", 2049, true, {{1, 2048}, {1, 1}}},
+    {"OneBlockPlain", 131072, false, {{1, 131072}}},
+    {"OneBlockVerified", 131072, true, {{64, 2048}}},
+    {"OneBlockAndABytePlain", 131073, false, {{1, 131072}, {1, 1}}},
+    {"OneBlockAndAByteVerified", 131073, true, {{64, 2048}, {1, 1}}},
+    {"Bytes300000Plain", 300000, false, {{2, 131072}, {1, 37856}}},
+    {"Bytes300000Verified", 300000, true, {{146, 2048}, {1, 992}}},
+};
+
+class DownloadBoundaryTest : public DownloadTest, public ::testing::WithParamInterface<Boundary> {};
+
+TEST_P(DownloadBoundaryTest, SendsTheFileInBlocksAndChunksAndTheFlashHoldsIt)
+{
+    const Boundary& c = GetParam();
+    std::vector<uint8_t> bytes = TestPattern(c.nLength, c.nLength);
+    const std::string strPath = m_folder.WriteFile("data.bin", bytes);
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), DownloadOutcome::Completed);
+
+    std::vector<std::string> expected = OpeningWords();
+    for (const auto& [nTimes, nBytes] : c.dataWrites) {
+        const std::vector<std::string> one =
+            c.bVerify ? std::vector<std::string>{"W" + std::to_string(nBytes), "R7"}
+                      : std::vector<std::string>{"W" + std::to_string(nBytes)};
+        expected = Concat(expected, Repeat(one, nTimes));
+    }
+    expected = Concat(expected, {"W8", "close"});
+    EXPECT_EQ(Words(), expected);
+
+    EXPECT_EQ(m_device.DataBytes(), c.nLength);
+    EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0xC000, c.nLength), bytes)
+        << "the flash does not hold the file at its address";
+    EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0xBFFF, 1), std::vector<uint8_t>{0xFF});
+    EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0xC000 + c.nLength, 1),
+              std::vector<uint8_t>{0xFF});
+    EXPECT_EQ(m_view.Logs()[2], "Log: Size: " + std::to_string(c.nLength) + "Byte\r\n");
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadBoundaryTest, ::testing::ValuesIn(kBoundaries),
+                         CaseName<Boundary>);
+
+TEST_F(DownloadTest, EmptyFileCompletesAtOnceAfterThePause)
+{
+    const std::string strPath = m_folder.WriteFile("empty.bin", {});
+    m_view.bAnswerYes = false;
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true)), DownloadOutcome::Completed);
+
+    EXPECT_EQ(m_view.events,
+              Concat({"StopButton", "Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1",
+                      "Log: Func: Download\r\n", "Log: File: " + strPath + "\r\n",
+                      "Log: Size: 0Byte\r\n", "Sleep: 500", "Log: Download Time: 0 sec\r\n",
+                      "Log:  = Complete =\r\n", "Ask: Download Time: 0 sec\r\n"},
+                     RestoredPageEvents()));
+    EXPECT_EQ(Words(), Concat(OpeningWords(), {"close"}));
+    EXPECT_EQ(Hex(InfoPacket()), "21 00 00 C0 00 00 00 00 00 00 01");
+    ExpectCleanEnd();
+}
+
+// ---- The request for each flash type -----------------------------------------------------------
+
+struct InfoCase {
+    const char* name;
+    DownloadTarget target;
+    uint32_t dwAddress;
+    bool bVerify;
+    const char* info;
+    std::optional<sim::Flash> flash;  // none: no flash type is set
+};
+
+void PrintTo(const InfoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+DownloadTarget Target(bool bNand, bool bNor, bool bSpi, uint8_t byChannel = 0)
+{
+    DownloadTarget target;
+    target.bNandFlash = bNand;
+    target.bNorFlash = bNor;
+    target.bSpiFlash = bSpi;
+    target.byChannel = byChannel;
+    return target;
+}
+
+const InfoCase kInfoCases[] = {
+    {"NorVerified", Target(false, true, false), 0x0000C000, true,
+     "21 00 00 C0 00 00 E0 93 04 00 01", sim::Flash::Nor},
+    {"NorAtItsLowestAddress", Target(false, true, false), 0x8000, false,
+     "21 00 00 80 00 00 E0 93 04 00 00", sim::Flash::Nor},
+    {"NandAtZero", Target(true, false, false), 0, true, "11 00 00 00 00 00 E0 93 04 00 01",
+     sim::Flash::Nand},
+    {"NandSendsNoChannel", Target(true, false, false, 1), 0x20000, false,
+     "11 00 00 00 02 00 E0 93 04 00 00", sim::Flash::Nand},
+    {"SpiChannel0AtZero", Target(false, false, true, 0), 0, true,
+     "41 00 00 00 00 00 E0 93 04 00 01", sim::Flash::Spi0},
+    {"SpiChannel1", Target(false, false, true, 1), 0x00123456, false,
+     "41 01 56 34 12 00 E0 93 04 00 00", sim::Flash::Spi1},
+    {"NandIsTestedBeforeNor", Target(true, true, false), 0x20000, false,
+     "11 00 00 00 02 00 E0 93 04 00 00", sim::Flash::Nand},
+    {"NoFlashTypeSendsCommandZero", Target(false, false, false, 1), 0x20000, false,
+     "00 00 00 00 02 00 E0 93 04 00 00", std::nullopt},
+};
+
+class DownloadInfoTest : public DownloadTest, public ::testing::WithParamInterface<InfoCase> {};
+
+TEST_P(DownloadInfoTest, RequestNamesTheFlashAddressSizeAndMode)
+{
+    const InfoCase& c = GetParam();
+    const std::vector<uint8_t> bytes = TestPattern(kFileLength);
+    DownloadSettings settings;
+    settings.strPath = m_folder.WriteFile("data.bin", bytes);
+    settings.dwAddress = c.dwAddress;
+    settings.target = c.target;
+    settings.bVerify = c.bVerify;
+
+    EXPECT_EQ(RunDownload(settings), DownloadOutcome::Completed);
+
+    EXPECT_EQ(Hex(InfoPacket()), c.info);
+    if (c.flash) {
+        EXPECT_EQ(m_device.ReadFlash(*c.flash, c.dwAddress, kFileLength), bytes)
+            << "the file did not land in the chosen flash at the address";
+    }
+    ExpectCleanEnd(c.flash.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadInfoTest, ::testing::ValuesIn(kInfoCases),
+                         CaseName<InfoCase>);
+
+// ---- Stop ----------------------------------------------------------------------------------------
+
+class DownloadStopTest : public DownloadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DownloadStopTest, StopBeforeTheFirstBlockSendsOnlyTheStopPacket)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    m_nStopFlag = 1;  // clicked during the handshake
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, GetParam())), DownloadOutcome::Stopped);
+
+    EXPECT_EQ(Words(), Concat(OpeningWords(), {"W2048", "close"}));
+    std::vector<uint8_t> stopPacket(2048, 0);
+    std::memcpy(stopPacket.data(), "KX905_DOWNLOAD_STOP!", 20);
+    EXPECT_EQ(m_device.Calls()[5].bytes, stopPacket);
+    EXPECT_TRUE(m_device.StopReceived());
+    EXPECT_EQ(m_device.DataBytes(), 0u);
+    EXPECT_EQ(m_view.Logs(), DataLogs(strPath, kFileLength)) << "no time line after a stop";
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Stop, File Download!"});
+    EXPECT_EQ(m_nStopFlag.load(), 0) << "the stop flag must be cleared once the stop was sent";
+    ExpectCleanEnd();
+}
+
+TEST_P(DownloadStopTest, StopMidStreamTakesThePlaceOfTheNextBlock)
+{
+    const bool bVerify = GetParam();
+    const std::vector<uint8_t> bytes = TestPattern(kFileLength);
+    const std::string strPath = m_folder.WriteFile("data.bin", bytes);
+    m_view.onEvent = [this](const std::string& strEvent) {
+        if (strEvent.rfind("Size: 128 / ", 0) == 0) {
+            m_nStopFlag = 1;  // clicked while block 1 would be on its way
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), DownloadOutcome::Stopped);
+
+    const std::vector<std::string> firstBlock =
+        bVerify ? Repeat({"W2048", "R7"}, 64) : std::vector<std::string>{"W131072"};
+    EXPECT_EQ(Words(), Concat(Concat(OpeningWords(), firstBlock), {"W2048", "close"}))
+        << "the stop packet must follow the last status of block 0, and nothing after it";
+    EXPECT_TRUE(m_device.StopReceived());
+    EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0xC000, kBlock),
+              std::vector<uint8_t>(bytes.begin(), bytes.begin() + kBlock));
+    EXPECT_EQ(m_device.DataBytes(), kBlock);
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Stop, File Download!"});
+    EXPECT_EQ(m_nStopFlag.load(), 0);
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadStopTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return std::string(p.param ? "Verified" : "Plain");
+                         });
+
+TEST_F(DownloadTest, StopFromAnotherThreadLandsOnABlockBoundary)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(16 * kBlock));
+    sim::Script script;
+    script.nDelayMs = 1;  // 1024 verified transfers: far longer than the stop takes to come
+    m_device.Reset(script);  // so that the stopper counts this download's transfers only
+    sim::IDevice& device = m_device;
+    std::thread stopper([this, &device] {
+        while (device.TransferCount() < 20) {  // well inside block 0
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_nStopFlag.store(1);
+    });
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Stopped);
+    stopper.join();
+
+    EXPECT_TRUE(m_device.StopReceived());
+    EXPECT_EQ(m_device.DataBytes() % kBlock, 0u) << "the stop cut a block";
+    const std::vector<std::string> words = Words();
+    ASSERT_GE(words.size(), 3u);
+    EXPECT_EQ(words[words.size() - 3], "R7") << "the stop packet must follow a chunk's status";
+    EXPECT_EQ(m_nStopFlag.load(), 0);
+    ExpectCleanEnd();
+}
+
+TEST_F(DownloadTest, StopDuringTheLastBlockHasNoEffect)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    sim::Script script;
+    script.onTransfer = [this](size_t nTransfer) {
+        if (nTransfer == 6) {  // the last block's transfer
+            m_nStopFlag = 1;
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+
+    EXPECT_FALSE(m_device.StopReceived());
+    EXPECT_EQ(m_device.DataBytes(), kFileLength);
+    EXPECT_EQ(m_nStopFlag.load(), 1) << "the next click on Download clears it, not this run";
+    ExpectCleanEnd();
+}
+
+// ---- Progress and labels -----------------------------------------------------------------------
+
+struct ProgressCase {
+    uint32_t nBlocks;
+    int nRangeMax;
+    bool bStepIt;                                        // StepIt per block rather than SetPos
+    std::vector<std::pair<size_t, int>> positionsAfter;  // block index -> position
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os)
+{
+    *os << c.nBlocks << " blocks";
+}
+
+class DownloadProgressTest : public DownloadTest,
+                             public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(DownloadProgressTest, BarCountsBlocksUpToAHundredSteps)
+{
+    const ProgressCase& c = GetParam();
+    const std::string strPath = m_folder.WriteSparseFile("data.bin", uint64_t{c.nBlocks} * kBlock);
+    sim::Script script;
+    script.bKeepData = false;
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+
+    const std::vector<std::string> bar = m_view.Only({"Range: ", "Step: ", "Pos: ", "StepIt"});
+    ASSERT_EQ(bar.size(), 3 + c.nBlocks + 1);
+    EXPECT_EQ(std::vector<std::string>(bar.begin(), bar.begin() + 3),
+              (std::vector<std::string>{"Range: 0-" + std::to_string(c.nRangeMax), "Step: 1",
+                                        "Pos: 0"}));
+    EXPECT_EQ(bar.back(), "Pos: 0") << "the bar must be reset at the end";
+    if (c.bStepIt) {
+        EXPECT_EQ(std::count(bar.begin(), bar.end(), "StepIt"), c.nBlocks);
+    }
+    for (const auto& [nBlock, nPos] : c.positionsAfter) {
+        EXPECT_EQ(bar[3 + nBlock], "Pos: " + std::to_string(nPos)) << "after block " << nBlock;
+    }
+    EXPECT_EQ(m_device.DataBytes(), uint64_t{c.nBlocks} * kBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadProgressTest,
+                         ::testing::Values(ProgressCase{3, 3, true, {}},
+                                           ProgressCase{100, 100, false,
+                                                        {{0, 1}, {1, 2}, {50, 51}, {99, 100}}},
+                                           ProgressCase{150, 100, false,
+                                                        {{0, 1}, {1, 1}, {2, 2}, {149, 100}}}),
+                         [](const ::testing::TestParamInfo<ProgressCase>& p) {
+                             return "Blocks" + std::to_string(p.param.nBlocks);
+                         });
+
+TEST_F(DownloadTest, LabelsShowKbytesAndPaddedMinutes)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    m_view.onEvent = [this](const std::string& strEvent) {
+        if (strEvent == "Size: 128 / 292 Kbyte") {
+            m_clock.nNow = 1000 + 65;
+        } else if (strEvent == "Size: 256 / 292 Kbyte") {
+            m_clock.nNow = 1000 + 600;
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+
+    EXPECT_EQ(m_view.Only({"Size: ", "Time: "}),
+              (std::vector<std::string>{"Size: 128 / 292 Kbyte", "Time:  1:05",
+                                        "Size: 256 / 292 Kbyte", "Time: 10:00",
+                                        "Size: 292 / 292 Kbyte", "Time: 10:00",
+                                        "Size: 0 / 0Kbyte", "Time: 0:00"}));
+    // The time is taken before the 500 ms pause, which therefore never counts into it.
+    EXPECT_EQ(m_view.Only({"Sleep: ", "Ask: "}),
+              (std::vector<std::string>{"Sleep: 500", "Ask: Download Time: 600 sec\r\n"}));
+    EXPECT_EQ(m_view.Logs().back(), "Log:  = Complete =\r\n");
+}
+
+TEST_F(DownloadTest, SizeLineOfAFileOver2GiBIsNotNegative)
+{
+    const std::string strPath = m_folder.WriteSparseFile("large.bin", 3ull << 30);
+    m_nStopFlag = 1;
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Stopped);
+
+    EXPECT_EQ(m_view.Logs()[2], "Log: Size: 3221225472Byte\r\n");
+    EXPECT_EQ(Hex(InfoPacket()), "21 00 00 C0 00 00 00 00 00 C0 00");
+    ExpectCleanEnd();
+}
+
+// ---- The final command ---------------------------------------------------------------------------
+
+struct FinalCase {
+    uint32_t nLength;
+    bool bVerify;
+    const char* final;
+};
+
+void PrintTo(const FinalCase& c, std::ostream* os)
+{
+    *os << c.nLength << " bytes";
+}
+
+class DownloadFinalTest : public DownloadTest, public ::testing::WithParamInterface<FinalCase> {};
+
+TEST_P(DownloadFinalTest, YesSendsTheFinalCommandWithTheFileHead)
+{
+    const FinalCase& c = GetParam();
+    std::vector<uint8_t> bytes = TestPattern(c.nLength);
+    const uint8_t head[] = {0xA1, 0xB2, 0xC3, 0xD4};
+    std::copy_n(head, std::min<size_t>(4, bytes.size()), bytes.begin());
+    const std::string strPath = m_folder.WriteFile("data.bin", bytes);
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), DownloadOutcome::Completed);
+
+    EXPECT_EQ(Hex(m_device.FinalPacket()), c.final);
+    const std::vector<std::string> words = Words();
+    EXPECT_EQ(std::vector<std::string>(words.end() - 2, words.end()),
+              (std::vector<std::string>{"W8", "close"}))
+        << "nothing may be read after the final command";
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadFinalTest,
+    ::testing::Values(FinalCase{0, false, "13 00 00 00 00 00 00 00"},
+                      FinalCase{2, true, "13 00 00 00 A1 B2 00 00"},
+                      FinalCase{3, false, "13 00 00 00 A1 B2 C3 00"},
+                      FinalCase{4, true, "13 00 00 00 A1 B2 C3 D4"},
+                      FinalCase{kFileLength, true, "13 00 00 00 A1 B2 C3 D4"},
+                      FinalCase{kFileLength, false, "13 00 00 00 A1 B2 C3 D4"}),
+    [](const ::testing::TestParamInfo<FinalCase>& p) {
+        return "Bytes" + std::to_string(p.param.nLength) +
+               (p.param.bVerify ? "Verified" : "Plain");
+    });
+
+TEST_F(DownloadTest, NoSendsNothingMore)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    m_view.bAnswerYes = false;
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+
+    EXPECT_EQ(Words(), Concat(OpeningWords(), {"W131072", "W131072", "W37856", "close"}));
+    EXPECT_TRUE(m_device.FinalPacket().empty());
+    ExpectCleanEnd();
+}
+
+TEST_F(DownloadTest, UnreadableFileHeadSendsNoFinalCommand)
+{
+    // Reading this process's memory file at offset 0 fails, while opening it succeeds.
+    const std::string strPath = "/proc/self/mem";
+    ASSERT_TRUE(IsFileFree(strPath));
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+
+    EXPECT_EQ(m_view.Boxes(), (std::vector<std::string>{"Ask: Download Time: 0 sec\r\n",
+                                                        "Box: Error, Cannot Download!"}));
+    EXPECT_TRUE(m_device.FinalPacket().empty()) << "a final command with a made-up head was sent";
+    EXPECT_EQ(Words(), Concat(OpeningWords(), {"close"}));
+    ExpectCleanEnd();
+}
+
+TEST_F(DownloadTest, FileThatShrinksIsNotReportedComplete)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    sim::Script script;
+    script.onTransfer = [&strPath](size_t nTransfer) {
+        if (nTransfer == 5) {  // block 1 on its way: someone cuts the end off the file
+            ASSERT_EQ(::truncate(strPath.c_str(), 270000), 0);
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Failed);
+
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
+    EXPECT_EQ(Words(), Concat(OpeningWords(), {"W131072", "W131072", "close"}))
+        << "nothing may be sent for a block the file could not fill";
+    ExpectCleanEnd();
+}
+
+TEST_F(DownloadTest, PlainModeHearsNoDeviceSideError)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    sim::Script script;
+    script.verifyFailAddress = 0xC805;  // only a verified download would hear of it
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Ask: Download Time: 0 sec\r\n"});
+}
+
+TEST_F(DownloadTest, HandshakeReplyWithAnyTailIsAccepted)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(2049));
+    sim::Script script;
+    std::vector<uint8_t> reply = TestPattern(64, 7);
+    std::memcpy(reply.data(), "KX905 Update ver:100", 20);
+    script.handshakeReply = reply;
+    script.byInfoCode = 0xEE;  // whatever the code, 'w' accepts
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Completed);
+    EXPECT_EQ(Hex(m_device.Calls()[1].bytes), "77");
+    ExpectCleanEnd();
+}
+
+// ---- Binding the simulated library by its file name --------------------------------------------
+
+TEST(LoadDllOnTheSearchPath, BindsTheFourExportsOfTheLoadedModule)
+{
+    void* hModule = nullptr;
+    PFN_OPENDEVICE pfnOpen = nullptr;
+    PFN_WRITE pfnWrite = nullptr;
+    PFN_READ pfnRead = nullptr;
+    PFN_CLOSE pfnClose = nullptr;
+    RecordingBox box;
+
+    ASSERT_TRUE(LoadDll(hModule, FERROLINK_FILE_NAME,
+                        {{pfnOpen, "OpenDevice"}, {pfnWrite, "Write"}, {pfnRead, "Read"},
+                         {pfnClose, "Close"}},
+                        box));
+
+    EXPECT_TRUE(box.texts.empty());
+    ASSERT_NE(hModule, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(pfnOpen), ::dlsym(hModule, "OpenDevice"));
+    EXPECT_EQ(reinterpret_cast<void*>(pfnWrite), ::dlsym(hModule, "Write"));
+    EXPECT_EQ(reinterpret_cast<void*>(pfnRead), ::dlsym(hModule, "Read"));
+    EXPECT_EQ(reinterpret_cast<void*>(pfnClose), ::dlsym(hModule, "Close"));
+}
+
+TEST(LoadDllOnTheSearchPath, SecondBindingFindsTheLibraryAsTheFirstLeftIt)
+{
+    sim::IDevice& device = LoadedSimDevice();
+    device.Reset({});
+    RecordingBox box;
+    void* hFirst = nullptr;
+    PFN_OPENDEVICE pfnOpen = nullptr;
+    ASSERT_TRUE(LoadDll(hFirst, FERROLINK_FILE_NAME, {{pfnOpen, "OpenDevice"}}, box));
+    ASSERT_EQ(pfnOpen(0x12), 1);
+
+    void* hSecond = nullptr;
+    PFN_CLOSE pfnClose = nullptr;
+    ASSERT_TRUE(LoadDll(hSecond, FERROLINK_FILE_NAME, {{pfnClose, "Close"}}, box));
+
+    EXPECT_EQ(hSecond, hFirst) << "a second load must give the module already loaded";
+    EXPECT_TRUE(device.IsOpen()) << "the library's state did not survive the second binding";
+    pfnClose();
+    EXPECT_FALSE(device.IsOpen());
+}
+
+TEST(LoadDllOnTheSearchPath, NoExportsToBindIsSuccess)
+{
+    RecordingBox box;
+    void* hModule = nullptr;
+    EXPECT_TRUE(LoadDll(hModule, FERROLINK_FILE_NAME, {}, box));
+    EXPECT_NE(hModule, nullptr);
+    EXPECT_TRUE(box.texts.empty());
+}
+
+}  // namespace

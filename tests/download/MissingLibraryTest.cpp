@@ -1,0 +1,75 @@
+// Binding when no libFerrolink.so is on the search path, or a broken one.
+#include "DownloadTestSupport.h"
+
+#include "download/Download.h"
+#include "download/LoadDll.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+// glibc leaves no errno after a failed load, so the box carries the code chosen for that case.
+const std::string kCode = std::to_string(ELIBACC);
+const std::string kMissingText = "libFerrolink.so, failed with error " + kCode +
+                                 ": libFerrolink.so: cannot open shared object file: "
+                                 "No such file or directory";
+
+TEST(MissingLibrary, LoaderBoxNamesTheFileTheCodeAndTheSystemText)
+{
+    void* hModule = &hModule;
+    PFN_OPENDEVICE pfnOpen = nullptr;
+    RecordingBox box;
+
+    EXPECT_FALSE(LoadDll(hModule, FERROLINK_FILE_NAME, {{pfnOpen, "OpenDevice"}}, box));
+
+    EXPECT_EQ(box.texts, std::vector<std::string>{kMissingText});
+    EXPECT_EQ(hModule, nullptr);
+    EXPECT_EQ(pfnOpen, nullptr);
+}
+
+TEST(MissingLibrary, BrokenLibraryIsALoadFailureWithItsOwnText)
+{
+    // The folder on the search path holds this file, which is no shared object.
+    void* hModule = nullptr;
+    RecordingBox box;
+
+    EXPECT_FALSE(LoadDll(hModule, "libFerrolinkBroken.so", {}, box));
+
+    ASSERT_EQ(box.texts.size(), 1u);
+    const std::string& strText = box.texts[0];
+    EXPECT_EQ(strText.rfind("libFerrolinkBroken.so, failed with error " + kCode + ": /", 0), 0u)
+        << strText;
+    EXPECT_NE(strText.find("/libFerrolinkBroken.so: "), std::string::npos) << strText;
+}
+
+TEST(MissingLibrary, LongSystemTextIsShownWhole)
+{
+    const std::string strName = "lib" + std::string(3000, 'x') + ".so";
+    void* hModule = nullptr;
+    RecordingBox box;
+
+    EXPECT_FALSE(LoadDll(hModule, strName.c_str(), {}, box));
+
+    ASSERT_EQ(box.texts.size(), 1u);
+    const std::string strPrefix = strName + ", failed with error " + kCode + ": " + strName + ":";
+    EXPECT_EQ(box.texts[0].rfind(strPrefix, 0), 0u) << "the text was cut";
+}
+
+TEST(MissingLibrary, DownloadShowsTheLoaderBoxThenRestoresThePage)
+{
+    const LoneDownload run = RunLoneDownload();
+
+    EXPECT_EQ(run.outcome, DownloadOutcome::BindingFailed);
+    std::vector<std::string> expected = {"StopButton", "Loader: " + kMissingText};
+    for (const std::string& s : RestoredPageEvents()) {
+        expected.push_back(s);
+    }
+    EXPECT_EQ(run.events, expected);
+    EXPECT_FALSE(run.bDownloadingAtDownloadButton);
+    EXPECT_FALSE(run.bDownloadingAfter);
+    EXPECT_TRUE(run.bFileFreeAfter);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+#include "download/Download.h"
+
+#include "download/TextFormat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr int kProgressSteps = 100;           // the bar never counts more steps than this
+constexpr unsigned kCompletionPauseMs = 500;  // the device's moment after its last block
+constexpr uint32_t kKbyte = 1024;
+
+// DL_INFO carries the size in 32 bits; a longer file cannot be described to the device.
+constexpr int64_t kMaxFileLength = std::numeric_limits<uint32_t>::max();
+
+const char kNotConnected[] = "KX905 USB Not Connect";
+const char kCannotOpen[] = "Cannot open %s\r\n";
+const char kNorAddressTooLow[] = "Input address over 0x00008000 for using NOR Flash!";
+const char kFileTooLarge[] = "File too large, 4 GByte or more: %s";
+const char kCannotWriteMagic[] = "Cannot Write USB, Magic!";
+const char kCannotReadMagic[] = "Cannot Read USB, Magic!";
+const char kMagicDifferent[] = "Magic is Different!";
+const char kCannotWriteInformation[] = "Cannot Write USB, Information!";
+const char kFlashInitFail[] = "Flash Init Fail!";
+const char kNoMemory[] = "Not enough memory, Cannot Download!";
+const char kCannotDownload[] = "Error, Cannot Download!";
+const char kCannotReadStatus[] = "Error, Cannot Read Status!";
+const char kVerifyFail[] = "Verify Fail!, addr: 0x%08x, wdata: 0x%02x, rdata: 0x%02x";
+const char kCannotWriteStop[] = "Cannot Write USB, Stop!";
+const char kStopped[] = "Stop, File Download!";
+const char kLogFunc[] = "Func: Download\r\n";
+const char kLogFile[] = "File: %s\r\n";
+const char kLogSize[] = "Size: %uByte\r\n";
+const char kLogTime[] = "Download Time: %d sec\r\n";
+const char kLogComplete[] = " = Complete =\r\n";
+const char kSizeLabel[] = "%d / %d Kbyte";
+const char kTimeLabel[] = "%2d:%02d";
+const char kSizeLabelIdle[] = "%d / %dKbyte";
+const char kTimeLabelIdle[] = "%d:%02d";
+
+}  // namespace
+
+DownloadRun::DownloadRun(IDownloadView& view, IWorkerClock& clock, std::atomic<int>& nStopFlag,
+                         std::atomic<bool>& bDownloading)
+    : m_view(view), m_clock(clock), m_nStopFlag(nStopFlag), m_bDownloading(bDownloading)
+{
+}
+
+DownloadOutcome DownloadRun::Run(const DownloadSettings& settings)
+{
+    m_settings = settings;
+    m_packet.fill(0);
+    m_view.ShowStopButton();
+
+    DownloadOutcome outcome = DownloadOutcome::BindingFailed;
+    if (LoadDll(m_hModule, FERROLINK_FILE_NAME,
+                {{m_pfnOpenDevice, "OpenDevice"}, {m_pfnWrite, "Write"}, {m_pfnRead, "Read"},
+                 {m_pfnClose, "Close"}},
+                m_view)) {
+        outcome = Exchange();
+        // Every way out after OpenDevice, a failed open included, releases in this order.
+        m_pfnClose();
+        m_file.Close();
+        m_pBlock.reset();
+    }
+    RestorePage();
+    return outcome;
+}
+
+DownloadOutcome DownloadRun::Exchange()
+{
+    // The device comes before the file: with nothing attached, that is all the user hears.
+    if (m_pfnOpenDevice(DL_PRODUCT_ID) == 0) {
+        m_view.ShowMessage(kNotConnected);
+        return DownloadOutcome::Failed;
+    }
+    if (!OpenFile()) {
+        return DownloadOutcome::Failed;
+    }
+    if (m_settings.target.bNorFlash && m_settings.dwAddress < DL_NOR_MIN_ADDRESS) {
+        m_view.ShowMessage(kNorAddressTooLow);
+        return DownloadOutcome::Failed;
+    }
+    const int64_t nLength = m_file.Length();
+    if (nLength > kMaxFileLength) {
+        m_view.ShowMessage(FormatText(kFileTooLarge, m_settings.strPath.c_str()));
+        return DownloadOutcome::Failed;
+    }
+    m_dwLength = static_cast<uint32_t>(nLength);
+
+    if (!Handshake() || !Request()) {
+        return DownloadOutcome::Failed;
+    }
+
+    m_nBlocks = m_dwLength / DL_BLOCK_SIZE + (m_dwLength % DL_BLOCK_SIZE != 0 ? 1 : 0);
+    m_nProgressMax = static_cast<int>(std::min<uint32_t>(m_nBlocks, kProgressSteps));
+    m_view.ProgressSetRange(0, m_nProgressMax);
+    m_view.ProgressSetStep(1);
+    m_view.ProgressSetPos(0);
+    m_view.ProgressSetShowText(true);
+
+    m_view.AppendLog(kLogFunc);
+    m_view.AppendLog(FormatText(kLogFile, m_settings.strPath.c_str()));
+    m_view.AppendLog(FormatText(kLogSize, m_dwLength));
+
+    if (!TakeBlockBuffer()) {
+        return DownloadOutcome::Failed;
+    }
+    m_nStartTime = m_clock.NowSeconds();
+    return SendBlocks();
+}
+
+bool DownloadRun::OpenFile()
+{
+    if (!m_file.Open(m_settings.strPath, ExclusiveFile::Mode::Read) || m_file.Length() < 0) {
+        const std::string strText = FormatText(kCannotOpen, m_settings.strPath.c_str());
+        m_view.AppendLog(strText);
+        m_view.ShowMessage(strText);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadRun::Handshake()
+{
+    if (WriteUsb(m_packet.data(), BuildHandshake(m_packet.data())) == 0) {
+        m_view.ShowMessage(kCannotWriteMagic);
+        return false;
+    }
+    const uint32_t nReply = ReadUsb(m_packet.data(), DL_REPLY_SIZE);
+    if (nReply == 0) {
+        m_view.ShowMessage(kCannotReadMagic);
+        return false;
+    }
+    if (!IsMagicReply(m_packet.data(), nReply)) {
+        m_view.ShowMessage(kMagicDifferent);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadRun::Request()
+{
+    const uint32_t nInfo = BuildInfo(m_packet.data(), m_settings.target, m_settings.dwAddress,
+                                     m_dwLength, m_settings.bVerify);
+    if (WriteUsb(m_packet.data(), nInfo) == 0) {
+        m_view.ShowMessage(kCannotWriteInformation);
+        return false;
+    }
+    const uint32_t nReply = ReadUsb(m_packet.data(), DL_INFO_REPLY_LENGTH);
+    if (nReply == 0) {
+        m_view.ShowMessage(kCannotReadMagic);  // the same text as for the handshake reply
+        return false;
+    }
+    if (!IsInfoAccepted(m_packet.data(), nReply)) {
+        m_view.ShowMessage(kFlashInitFail);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadRun::TakeBlockBuffer()
+{
+    m_pBlock.reset(new (std::nothrow) uint8_t[DL_BLOCK_SIZE]);
+    if (!m_pBlock) {
+        m_view.ShowMessage(kNoMemory);
+        return false;
+    }
+    return true;
+}
+
+DownloadOutcome DownloadRun::SendBlocks()
+{
+    for (uint32_t nBlock = 0; nBlock < m_nBlocks; ++nBlock) {
+        // Polled once per block, so a stop always lands on a block boundary.
+        if (m_nStopFlag.load() != 0) {
+            return Stop();
+        }
+        const uint32_t nBlockBytes = std::min(DL_BLOCK_SIZE, m_dwLength - m_dwSent);
+        const bool bSent = m_settings.bVerify ? SendVerifiedBlock(nBlockBytes)
+                                              : SendPlainBlock(nBlockBytes);
+        if (!bSent) {
+            return DownloadOutcome::Failed;
+        }
+        m_dwSent += nBlockBytes;
+        ShowBlockProgress(nBlock);
+    }
+    return Complete();
+}
+
+bool DownloadRun::SendPlainBlock(uint32_t nBlockBytes)
+{
+    if (!ReadFileInto(m_pBlock.get(), nBlockBytes)) {
+        return false;
+    }
+    if (WriteUsb(m_pBlock.get(), nBlockBytes) == 0) {
+        m_view.ShowMessage(kCannotDownload);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadRun::SendVerifiedBlock(uint32_t nBlockBytes)
+{
+    for (uint32_t nDone = 0; nDone < nBlockBytes;) {
+        const uint32_t nChunk = std::min(DL_CHUNK_SIZE, nBlockBytes - nDone);
+        if (!ReadFileInto(m_pBlock.get(), nChunk)) {
+            return false;
+        }
+        if (WriteUsb(m_pBlock.get(), nChunk) == 0) {
+            m_view.ShowMessage(kCannotDownload);
+            return false;
+        }
+        if (ReadUsb(m_packet.data(), DL_STATUS_LENGTH) == 0) {
+            m_view.ShowMessage(kCannotReadStatus);
+            return false;
+        }
+        const VerifyStatus status = ReadVerifyStatus(m_packet.data());
+        if (!status.bOk) {
+            m_view.ShowMessage(FormatText(kVerifyFail, status.dwAddress,
+                                          static_cast<unsigned>(status.byWritten),
+                                          static_cast<unsigned>(status.byRead)));
+            return false;
+        }
+        nDone += nChunk;
+    }
+    return true;
+}
+
+bool DownloadRun::ReadFileInto(uint8_t* pBuffer, uint32_t nBytes)
+{
+    // The device counts on exactly the size it was told: a file that shrank under us must not
+    // be sent short and then reported complete.
+    if (m_file.Read(pBuffer, nBytes) != static_cast<int64_t>(nBytes)) {
+        m_view.ShowMessage(kCannotDownload);
+        return false;
+    }
+    return true;
+}
+
+void DownloadRun::ShowBlockProgress(uint32_t nBlock)
+{
+    if (m_nProgressMax == kProgressSteps) {
+        m_view.ProgressSetPos(static_cast<int>(100u * nBlock / m_nBlocks + 1u));
+    } else {
+        m_view.ProgressStepIt();
+    }
+    m_view.SetSizeLabel(FormatText(kSizeLabel, static_cast<int>(m_dwSent / kKbyte),
+                                   static_cast<int>(m_dwLength / kKbyte)));
+    const int64_t nElapsed = m_clock.NowSeconds() - m_nStartTime;
+    m_view.SetTimeLabel(
+        FormatText(kTimeLabel, static_cast<int>(nElapsed / 60), static_cast<int>(nElapsed % 60)));
+}
+
+DownloadOutcome DownloadRun::Stop()
+{
+    // The stop packet stands where the next block or chunk would have gone; no answer follows.
+    if (WriteUsb(m_pBlock.get(), BuildStopPacket(m_pBlock.get())) == 0) {
+        m_view.ShowMessage(kCannotWriteStop);
+    }
+    m_view.ShowMessage(kStopped);
+    m_nStopFlag.store(0);
+    return DownloadOutcome::Stopped;
+}
+
+DownloadOutcome DownloadRun::Complete()
+{
+    // The time shown leaves out the pause that follows.
+    const int64_t nElapsed = m_clock.NowSeconds() - m_nStartTime;
+    m_clock.SleepMs(kCompletionPauseMs);
+    const std::string strTime = FormatText(kLogTime, static_cast<int>(nElapsed));
+    m_view.AppendLog(strTime);
+    m_view.AppendLog(kLogComplete);
+    if (m_view.AskYesNo(strTime)) {
+        SendFinal();
+    }
+    return DownloadOutcome::Completed;
+}
+
+void DownloadRun::SendFinal()
+{
+    // A file shorter than the head leaves zeros in the bytes it cannot fill. A head that cannot
+    // be read at all is not guessed at: the device is better off without the final command.
+    uint8_t imageHead[DL_FINAL_IMAGE_HEAD_LENGTH] = {};
+    if (!m_file.Seek(0) || m_file.Read(imageHead, sizeof imageHead) < 0) {
+        m_view.ShowMessage(kCannotDownload);
+        return;
+    }
+    WriteUsb(m_packet.data(), BuildFinal(m_packet.data(), imageHead));  // the device never answers
+}
+
+void DownloadRun::RestorePage()
+{
+    m_view.ProgressSetPos(0);
+    m_view.ProgressSetShowText(false);
+    m_view.SetSizeLabel(FormatText(kSizeLabelIdle, 0, 0));
+    m_view.SetTimeLabel(FormatText(kTimeLabelIdle, 0, 0));
+    m_bDownloading.store(false);
+    m_view.ShowDownloadButton();
+}
+
+uint32_t DownloadRun::WriteUsb(const uint8_t* pBuffer, uint32_t nLength)
+{
+    uint32_t nMoved = 0;
+    m_pfnWrite(pBuffer, nLength, &nMoved, DL_TIMEOUT_MS);
+    return nMoved;
+}
+
+uint32_t DownloadRun::ReadUsb(uint8_t* pBuffer, uint32_t nLength)
+{
+    // A short answer must never show a byte of an earlier one.
+    std::memset(pBuffer, 0, nLength);
+    uint32_t nMoved = 0;
+    m_pfnRead(pBuffer, nLength, &nMoved, DL_TIMEOUT_MS);
+    return nMoved;
+}
