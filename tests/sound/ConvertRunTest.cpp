@@ -1,0 +1,322 @@
+#include "sound/ConvertRun.h"
+
+#include "download/ExclusiveFile.h"
+#include "SoundTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace soundtest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A file list as the run sees it: rows with identities, as CMyListCtrl::AddItem gives them.
+class FakeFileList : public IFileListView {
+public:
+    std::vector<FileListRow> TakeRows() override { return m_rows; }
+    void RemoveRow(uint64_t nId) override
+    {
+        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
+                                    [nId](const FileListRow& row) { return row.nId == nId; }),
+                     m_rows.end());
+    }
+    void AddRow(const std::string& strPath) override { m_rows.push_back({m_nNextId++, strPath}); }
+
+    std::vector<std::string> Paths() const
+    {
+        std::vector<std::string> paths;
+        for (const FileListRow& row : m_rows) {
+            paths.push_back(row.strPath);
+        }
+        return paths;
+    }
+
+private:
+    std::vector<FileListRow> m_rows;
+    uint64_t m_nNextId = 1;
+};
+
+// Records every call as one line of text, in order. Sizes can be faked per path; the others
+// are the real ones.
+class FakeConvertView : public IConvertView {
+public:
+    void ShowMessage(const std::string& strText) override
+    {
+        events.push_back("message " + strText);
+        if (onMessage) {
+            onMessage(strText);
+        }
+    }
+    bool AskYesNo(const std::string&) override { return false; }
+    void AppendLog(const std::string& strText) override
+    {
+        events.push_back("log " + strText);
+        log += strText;
+    }
+    void ProgressSetRange(int nLower, int nUpper) override
+    {
+        events.push_back("range " + std::to_string(nLower) + ".." + std::to_string(nUpper));
+    }
+    void ProgressSetStep(int nStep) override { events.push_back("step " + std::to_string(nStep)); }
+    void ProgressSetPos(int nPos) override { events.push_back("pos " + std::to_string(nPos)); }
+    void ProgressStepIt() override { events.push_back("stepit"); }
+    void ProgressSetShowText(bool bShow) override { events.push_back(bShow ? "text on" : "text off"); }
+    void SetSizeLabel(const std::string& strText) override { events.push_back("size " + strText); }
+    void SetTimeLabel(const std::string& strText) override { events.push_back("time " + strText); }
+    IFileListView& AdpcmList() override { return adpcmList; }
+    IFileListView& FileSystemList() override { return fileSystemList; }
+    void RedrawAfterRun() override { events.push_back("redraw"); }
+    uint64_t FileSize(const std::string& strPath) override
+    {
+        const auto it = fakeSizes.find(strPath);
+        return it != fakeSizes.end() ? it->second : ExclusiveFileSize(strPath);
+    }
+
+    // The events whose line starts with one of the prefixes.
+    std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : events) {
+            for (const char* p : prefixes) {
+                if (e.rfind(p, 0) == 0) {
+                    out.push_back(e);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    FakeFileList adpcmList;
+    FakeFileList fileSystemList;
+    std::map<std::string, uint64_t> fakeSizes;
+    std::function<void(const std::string&)> onMessage;
+    std::vector<std::string> events;
+    std::string log;
+};
+
+// Gives the scripted seconds in turn, the last one from then on.
+class ScriptedClock : public IWorkerClock {
+public:
+    explicit ScriptedClock(std::vector<int64_t> seconds) : m_seconds(std::move(seconds)) {}
+    int64_t NowSeconds() override
+    {
+        const int64_t now = m_seconds[std::min(m_nNext, m_seconds.size() - 1)];
+        ++m_nNext;
+        return now;
+    }
+    void SleepMs(unsigned) override {}
+
+private:
+    std::vector<int64_t> m_seconds;
+    size_t m_nNext = 0;
+};
+
+std::string Done(const std::string& name)
+{
+    return " >> " + name + "  Encoded!!\r\n\r\n --> Completed!!\r\n";
+}
+
+class ConvertRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.Ok()); }
+
+    // A small 16-bit mono WAV file, listed on the ADPCM page.
+    std::string List(const std::string& name, uint64_t nFakeSize = 0)
+    {
+        const std::string path = m_dir / name;
+        WriteBytes(path, CanonicalWav(Samples16({100, -200, 300, -400, 500, -600, 700, -800})));
+        if (nFakeSize != 0) {
+            m_view.fakeSizes[path] = nFakeSize;
+        }
+        m_view.adpcmList.AddRow(path);
+        return path;
+    }
+
+    // A listed file that is gone by the time the run reaches it.
+    std::string ListMissing(const std::string& name)
+    {
+        const std::string path = m_dir / name;
+        m_view.adpcmList.AddRow(path);
+        return path;
+    }
+
+    void Run(bool bAdpcm, bool bAutoMove)
+    {
+        ConvertRun(m_view, m_clock).Run(bAdpcm, bAutoMove);
+    }
+
+    ScratchDir m_dir;
+    FakeConvertView m_view;
+    ScriptedClock m_clock{{1000}};
+};
+
+TEST_F(ConvertRunTest, AnEmptyListOnlySaysSo)
+{
+    Run(true, true);
+    EXPECT_THAT(m_view.events, ElementsAre("message Can't Create File List!!\r\n",
+                                           "log Can't Create File List!!\r\n"))
+        << "the bar or the labels changed although nothing was converted";
+}
+
+TEST_F(ConvertRunTest, UnderFourMiBTheBarStaysEmptyAndTheLabelCounts)
+{
+    List("a.wav", 1000000);
+    List("b.wav", 1000000);
+    List("c.wav", 1000000);
+    Run(true, false);
+
+    EXPECT_THAT(m_view.Only({"range", "step", "pos", "text", "size"}),
+                ElementsAre("range 0..0", "step 1", "pos 0", "text on", "size 0 / 2929Kbyte",
+                            "pos 0", "size 976 / 2929Kbyte",
+                            "pos 0", "size 1953 / 2929Kbyte",
+                            "pos 0", "size 2929 / 2929Kbyte",
+                            "pos 0", "text off", "size 0 / 0Kbyte"));
+}
+
+TEST_F(ConvertRunTest, TheBarCountsWholeFourMiBUnits)
+{
+    List("a.wav", 4194304);
+    List("b.wav", 4194304);
+    Run(true, false);
+
+    EXPECT_THAT(m_view.Only({"range", "pos"}), ElementsAre("range 0..2", "pos 0", "pos 1", "pos 2", "pos 0"));
+}
+
+TEST_F(ConvertRunTest, FromOneHundredUnitsTheBarCountsPerCent)
+{
+    List("a.wav", 100000000);
+    List("b.wav", 400000000);
+    Run(true, false);
+
+    EXPECT_THAT(m_view.Only({"range", "pos"}), ElementsAre("range 0..100", "pos 0", "pos 20", "pos 100", "pos 0"));
+}
+
+TEST_F(ConvertRunTest, ListsOfFourGiBAndMoreStillShowTrueFigures)
+{
+    List("a.wav", 3000000000u);
+    List("b.wav", 3000000000u);
+    Run(true, false);
+
+    EXPECT_THAT(m_view.Only({"range", "pos", "size"}),
+                ElementsAre("range 0..100", "pos 0", "size 0 / 5859375Kbyte",
+                            "pos 50", "size 2929687 / 5859375Kbyte",
+                            "pos 100", "size 5859375 / 5859375Kbyte",
+                            "pos 0", "size 0 / 0Kbyte"));
+}
+
+TEST_F(ConvertRunTest, TheTimeLabelShowsMinutesAndSecondsSinceTheStart)
+{
+    m_clock = ScriptedClock({5000, 5007, 5125});
+    List("a.wav");
+    List("b.wav");
+    Run(true, false);
+
+    EXPECT_THAT(m_view.Only({"time"}), ElementsAre("time 0:00", "time 0:07", "time 2:05", "time 0:00"));
+}
+
+TEST_F(ConvertRunTest, AutoMoveLeavesOnlyTheFailedRowAndMovesTheOutputs)
+{
+    m_view.fileSystemList.AddRow("/flash/boot.bin");
+    List("a.wav");
+    const std::string missing = ListMissing("b.wav");
+    List("c.wav");
+    Run(true, true);
+
+    EXPECT_THAT(m_view.Only({"message"}), ElementsAre("message Can not open \"" + missing + "\""));
+    EXPECT_THAT(m_view.adpcmList.Paths(), ElementsAre(missing));
+    EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre("/flash/boot.bin", m_dir / "a.adm", m_dir / "c.adm"));
+    EXPECT_EQ(m_view.log, Done("a.wav") + Done("c.wav"));
+}
+
+TEST_F(ConvertRunTest, WithoutAutoMoveBothListsStayAsTheyWere)
+{
+    m_view.fileSystemList.AddRow("/flash/boot.bin");
+    const std::string a = List("a.wav");
+    const std::string missing = ListMissing("b.wav");
+    const std::string c = List("c.wav");
+    Run(true, false);
+
+    EXPECT_THAT(m_view.Only({"message"}), ElementsAre("message Can not open \"" + missing + "\""));
+    EXPECT_THAT(m_view.adpcmList.Paths(), ElementsAre(a, missing, c));
+    EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre("/flash/boot.bin"));
+    EXPECT_EQ(m_view.log, Done("a.wav") + Done("c.wav"));
+    EXPECT_TRUE(Exists(m_dir / "a.adm"));
+    EXPECT_TRUE(Exists(m_dir / "c.adm"));
+}
+
+TEST_F(ConvertRunTest, RawModeMovesTheSndOutputs)
+{
+    List("a.wav");
+    List("b.wav");
+    Run(false, true);
+
+    EXPECT_THAT(m_view.adpcmList.Paths(), IsEmpty());
+    EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre(m_dir / "a.snd", m_dir / "b.snd"));
+}
+
+TEST_F(ConvertRunTest, AFailedRowChangesNeitherBarNorLabelsNorLog)
+{
+    const std::string missing = ListMissing("gone.wav");
+    Run(true, true);
+
+    EXPECT_THAT(m_view.events,
+                ElementsAre("range 0..0", "step 1", "pos 0", "text on", "size 0 / 0Kbyte", "time 0:00",
+                            "message Can not open \"" + missing + "\"",
+                            "pos 0", "text off", "size 0 / 0Kbyte", "time 0:00", "redraw"));
+}
+
+TEST_F(ConvertRunTest, EachConvertedFileReportsInThisOrder)
+{
+    m_clock = ScriptedClock({0, 61});
+    List("a.wav", 2048);
+    Run(true, true);
+
+    EXPECT_THAT(m_view.events,
+                ElementsAre("range 0..0", "step 1", "pos 0", "text on", "size 0 / 2Kbyte", "time 0:00",
+                            "pos 0", "size 2 / 2Kbyte", "time 1:01", "log  >> a.wav  Encoded!!\r\n",
+                            "log \r\n --> Completed!!\r\n",
+                            "pos 0", "text off", "size 0 / 0Kbyte", "time 0:00", "redraw"));
+}
+
+TEST_F(ConvertRunTest, RowsRemovedByTheUserDuringTheRunDoNotChangeWhatIsConverted)
+{
+    const std::string missing = ListMissing("first.wav");
+    List("a.wav");
+    List("c.wav");
+    // While the first row's message box is open, the user removes that row and adds another.
+    m_view.onMessage = [&](const std::string&) {
+        const auto rows = m_view.adpcmList.TakeRows();
+        m_view.adpcmList.RemoveRow(rows.front().nId);
+        m_view.adpcmList.AddRow(m_dir / "added.wav");
+    };
+    Run(true, true);
+
+    EXPECT_EQ(m_view.log, Done("a.wav") + Done("c.wav"));
+    EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre(m_dir / "a.adm", m_dir / "c.adm"));
+    EXPECT_THAT(m_view.adpcmList.Paths(), ElementsAre(m_dir / "added.wav"))
+        << "the run removed a row it had not converted";
+}
+
+TEST(ExclusiveFileSize, IsZeroForAFileThatCannotBeOpened)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string path = dir / "x.wav";
+    EXPECT_EQ(ExclusiveFileSize(path), 0u);
+    WriteBytes(path, std::string(1234, 'x'));
+    EXPECT_EQ(ExclusiveFileSize(path), 1234u);
+    ExclusiveFile holder;
+    ASSERT_TRUE(holder.Open(path, ExclusiveFile::Mode::Read));
+    EXPECT_EQ(ExclusiveFileSize(path), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+#include "sound/AdpcmEncoder.h"
+#include "sound/ConvertWav.h"
+
+#include "download/ExclusiveFile.h"
+#include "SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace soundtest;
+
+constexpr int kRaw = 0;
+constexpr int kAdpcm = 1;
+
+const std::string kSquareWaveCodes = Bytes({0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7E, 0x0F,
+                                            0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F});
+
+std::string SquareWaveData()
+{
+    std::vector<int> samples;
+    for (int i = 0; i < 28; ++i) {
+        samples.push_back(i % 2 == 0 ? 32767 : -32768);
+    }
+    return Samples16(samples);
+}
+
+class ConvertWavTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.Ok()); }
+
+    std::string Put(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_dir / name;
+        WriteBytes(path, bytes);
+        return path;
+    }
+
+    ScratchDir m_dir;
+    MessageRecorder m_view;
+};
+
+// ---- the output name ----
+
+struct NameCase {
+    const char* input;
+    const char* output;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.input;
+}
+
+class SoundOutputPathTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SoundOutputPathTest, ReplacesWhatFollowsTheLastDotOfTheWholePath)
+{
+    EXPECT_EQ(SoundOutputPath(GetParam().input, "adm"), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SoundOutputPathTest,
+    ::testing::Values(NameCase{"/snd/x.wav", "/snd/x.adm"},
+                      NameCase{"/x", "/x.adm"},
+                      NameCase{"/x.y.wav", "/x.y.adm"},
+                      NameCase{"/a.b/c", "/a.adm"},
+                      NameCase{"/snd/x.", "/snd/x.adm"}));
+
+// ---- what is written ----
+
+TEST_F(ConvertWavTest, RawModeCopiesTheSampleBytes)
+{
+    const std::string data = Samples16({1, -2, 300, -4000, 32767, -32768});
+    const std::string wav = Put("tone.wav", CanonicalWav(data) + "trailing chunk bytes");
+
+    EXPECT_EQ(ConvertWav(wav, kRaw, m_view), m_dir / "tone.snd");
+    EXPECT_EQ(ReadBytes(m_dir / "tone.snd"), data);
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+TEST_F(ConvertWavTest, AdpcmModeWritesTheCodeStream)
+{
+    const std::string wav = Put("square.wav", CanonicalWav(SquareWaveData() + Samples16({5})));
+
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), m_dir / "square.adm");
+    EXPECT_EQ(ReadBytes(m_dir / "square.adm"), kSquareWaveCodes);
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+struct FormatCase {
+    const char* name;
+    PcmFormat format;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OtherPcmFormats : public ConvertWavTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(OtherPcmFormats, RawModeCopiesThemUnchangedAdpcmModeRefusesThem)
+{
+    const std::string data = Bytes({0x10, 0x80, 0xFF, 0x00, 0x7F, 0x01, 0x02, 0x03});
+    const std::string wav = Put("music.wav", CanonicalWav(data, GetParam().format));
+
+    EXPECT_EQ(ConvertWav(wav, kRaw, m_view), m_dir / "music.snd");
+    EXPECT_EQ(ReadBytes(m_dir / "music.snd"), data);
+
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), "");
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"Err, ADPCM support only 16bit PCM MONO"});
+    EXPECT_FALSE(Exists(m_dir / "music.adm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OtherPcmFormats,
+    ::testing::Values(FormatCase{"Stereo16", {1, 2, 16}},
+                      FormatCase{"Mono8", {1, 1, 8}},
+                      FormatCase{"Stereo8", {1, 2, 8}}),
+    soundtest::CaseName());
+
+TEST_F(ConvertWavTest, EmptySampleDataGivesAnEmptyOutputInEitherMode)
+{
+    const std::string wav = Put("empty.wav", CanonicalWav(""));
+    for (const int mode : {kRaw, kAdpcm}) {
+        const std::string out = ConvertWav(wav, mode, m_view);
+        EXPECT_EQ(out, m_dir / (mode == kRaw ? "empty.snd" : "empty.adm"));
+        EXPECT_TRUE(Exists(out));
+        EXPECT_EQ(ReadBytes(out), "");
+    }
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+TEST_F(ConvertWavTest, AnAdmInputIsReplacedByItsOwnOutput)
+{
+    const std::string wav = Put("square.adm", CanonicalWav(SquareWaveData()));
+
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), wav);
+    EXPECT_EQ(ReadBytes(wav), kSquareWaveCodes);
+}
+
+TEST_F(ConvertWavTest, ASndInputIsNotReplacedAndNothingIsSaid)
+{
+    const std::string bytes = CanonicalWav(Samples16({1, 2, 3}));
+    const std::string wav = Put("tone.snd", bytes);
+
+    EXPECT_EQ(ConvertWav(wav, kRaw, m_view), "");
+    EXPECT_TRUE(m_view.messages.empty());
+    EXPECT_EQ(ReadBytes(wav), bytes) << "the input was damaged by its own output";
+}
+
+TEST_F(ConvertWavTest, AnOutputThatCannotBeCreatedReturnsEmptyWithoutAMessage)
+{
+    const std::string wav = Put("tone.wav", CanonicalWav(Samples16({1, 2, 3, 4})));
+    ExclusiveFile holder;
+    ASSERT_TRUE(holder.Open(m_dir / "tone.adm", ExclusiveFile::Mode::CreateWrite));
+
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), "");
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+// ---- refusals: the message, and no output file ----
+
+struct RefusalCase {
+    const char* name;
+    std::string bytes;      // empty: no file at all
+    int mode;
+    const char* message;    // %s stands for the input path
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Refusals : public ConvertWavTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, ShowTheMessageAndWriteNothing)
+{
+    const RefusalCase& c = GetParam();
+    const std::string wav = m_dir / "in.wav";
+    if (!c.bytes.empty()) {
+        WriteBytes(wav, c.bytes);
+    }
+
+    EXPECT_EQ(ConvertWav(wav, c.mode, m_view), "");
+
+    char expected[512];
+    std::snprintf(expected, sizeof expected, c.message, wav.c_str());
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{expected});
+    EXPECT_FALSE(Exists(m_dir / "in.snd"));
+    EXPECT_FALSE(Exists(m_dir / "in.adm"));
+}
+
+std::string WithByte(std::string bytes, size_t at, char value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+const std::string kGood = CanonicalWav(Samples16({1, 2, 3, 4}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusals,
+    ::testing::Values(
+        RefusalCase{"Missing", "", kRaw, "Can not open \"%s\""},
+        RefusalCase{"HeaderOf43Bytes", kGood.substr(0, 43), kRaw, "Faild read data from \"%s\""},
+        RefusalCase{"LowerCaseRiff", WithByte(kGood, 0, 'r'), kRaw, "Error, Unsupport Wave Format"},
+        RefusalCase{"NotWave", WithByte(kGood, 8, 'A'), kRaw, "Error, Unsupport Wave Format"},
+        RefusalCase{"NotFmt", WithByte(kGood, 15, '_'), kRaw, "Error, Unsupport Wave Format"},
+        RefusalCase{"FloatingPoint", CanonicalWav(Samples16({1, 2}), {3, 1, 32}), kRaw,
+                    "Error, Unsupport Wave Format"},
+        RefusalCase{"FloatingPointInAdpcmMode", CanonicalWav(Samples16({1, 2}), {3, 1, 16}), kAdpcm,
+                    "Error, Unsupport Wave Format"},
+        RefusalCase{"NoDataChunk", RiffWave(Chunk("fmt ", FmtBody({})) + Chunk("LIST", "INFOabcd")),
+                    kRaw, "Error, Unsupport Wave Format"},
+        RefusalCase{"LongFmtAndNoDataChunk", RiffWave(Chunk("fmt ", FmtBody({}, "\0\0")) + Chunk("junk", "12345678")),
+                    kAdpcm, "Error, Unsupport Wave Format"}),
+    soundtest::CaseName());
+
+TEST_F(ConvertWavTest, AnInputHeldElsewhereCannotBeOpened)
+{
+    const std::string wav = Put("busy.wav", kGood);
+    ExclusiveFile other;
+    ASSERT_TRUE(other.Open(wav, ExclusiveFile::Mode::Read));
+
+    EXPECT_EQ(ConvertWav(wav, kRaw, m_view), "");
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"Can not open \"" + wav + "\""});
+    EXPECT_FALSE(Exists(m_dir / "busy.snd"));
+}
+
+// ---- other layouts: the data chunk is found by walking the chunks ----
+
+struct LayoutCase {
+    const char* name;
+    std::string chunks;     // everything after "WAVE"
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string kData = Samples16({100, -100, 2000, -2000, 30000, -30000});
+
+class OtherLayouts : public ConvertWavTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(OtherLayouts, ConvertOnlyTheDataChunk)
+{
+    const std::string wav = Put("voice.wav", RiffWave(GetParam().chunks));
+
+    EXPECT_EQ(ConvertWav(wav, kRaw, m_view), m_dir / "voice.snd");
+    EXPECT_EQ(ReadBytes(m_dir / "voice.snd"), kData);
+
+    std::string codes(kData.size() / 4, '\0');
+    EncodeAdpcm(reinterpret_cast<const uint8_t*>(kData.data()), static_cast<uint32_t>(kData.size()),
+                reinterpret_cast<uint8_t*>(codes.data()));
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), m_dir / "voice.adm");
+    EXPECT_EQ(ReadBytes(m_dir / "voice.adm"), codes);
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, OtherLayouts,
+    ::testing::Values(
+        LayoutCase{"FmtOf18Bytes", Chunk("fmt ", FmtBody({}, Le16(0))) + Chunk("data", kData)},
+        LayoutCase{"ListBeforeData", Chunk("fmt ", FmtBody({})) + Chunk("LIST", "INFOISFT\4\0\0\0sox\0") +
+                                         Chunk("data", kData)},
+        LayoutCase{"OddChunkIsPadded", Chunk("fmt ", FmtBody({})) + Chunk("note", "odd") + Chunk("data", kData)},
+        LayoutCase{"FactThenDataThenList", Chunk("fmt ", FmtBody({})) + Chunk("fact", Le32(6)) +
+                                               Chunk("data", kData) + Chunk("LIST", "INFO")}),
+    soundtest::CaseName());
+
+// ---- a header that promises more than the file holds ----
+
+TEST_F(ConvertWavTest, OnlyTheSampleBytesInTheFileAreConverted)
+{
+    std::string bytes = CanonicalWav(kData);
+    bytes.replace(40, 4, Le32(1000));  // dataSize
+    const std::string wav = Put("cut.wav", bytes);
+
+    EXPECT_EQ(ConvertWav(wav, kRaw, m_view), m_dir / "cut.snd");
+    EXPECT_EQ(ReadBytes(m_dir / "cut.snd"), kData);
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), m_dir / "cut.adm");
+    EXPECT_EQ(ReadBytes(m_dir / "cut.adm").size(), kData.size() / 4);
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+// Runs fn under a resource limit and ends the process with fn's result as its exit code.
+template <typename Resource, typename Fn>
+[[noreturn]] void ExitWithResultUnderLimit(Resource resource, rlim_t limit, Fn fn)
+{
+    std::signal(SIGXFSZ, SIG_IGN);  // a write over the file-size limit fails instead of killing
+    const rlimit lim{limit, limit};
+    ::setrlimit(resource, &lim);
+    std::_Exit(fn() ? 0 : 1);
+}
+
+// Runs fn in a child process, so that the limit never reaches the test binary itself.
+#define EXPECT_TRUE_UNDER_LIMIT(resource, limit, fn) \
+    EXPECT_EXIT(ExitWithResultUnderLimit((resource), (limit), (fn)), ::testing::ExitedWithCode(0), "")
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX905_UNDER_ASAN 1
+#else
+#define KX905_UNDER_ASAN 0
+#endif
+
+TEST_F(ConvertWavTest, AHeaderClaiming4GiBDoesNotTake4GiB)
+{
+    if (KX905_UNDER_ASAN) {
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+    }
+    std::string bytes = CanonicalWav("");
+    bytes.replace(40, 4, Le32(0xFFFFFFFFu));
+    const std::string wav = Put("huge.wav", bytes);
+
+    EXPECT_TRUE_UNDER_LIMIT(RLIMIT_AS, rlim_t{1} << 30, [&] {
+        const bool ok = ConvertWav(wav, kAdpcm, m_view) == m_dir / "huge.adm" && m_view.messages.empty() &&
+                        ReadBytes(m_dir / "huge.adm").empty();
+        if (!ok) {
+            std::fprintf(stderr, "a 44-byte file was not converted to an empty file within 1 GiB\n");
+        }
+        return ok;
+    });
+}
+
+TEST_F(ConvertWavTest, SampleDataThatDoesNotFitInMemoryIsReported)
+{
+    if (KX905_UNDER_ASAN) {
+        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+    }
+    // A sparse file of 1.5 GiB: no disk space taken, but too large for a 1 GiB address space.
+    std::string bytes = CanonicalWav("");
+    const uint32_t nData = 3u << 29;
+    bytes.replace(40, 4, Le32(nData));
+    const std::string wav = Put("long.wav", bytes);
+    ASSERT_EQ(::truncate(wav.c_str(), static_cast<off_t>(44 + static_cast<uint64_t>(nData))), 0);
+
+    EXPECT_TRUE_UNDER_LIMIT(RLIMIT_AS, rlim_t{1} << 30, [&] {
+        const bool ok = ConvertWav(wav, kRaw, m_view).empty() &&
+                        m_view.messages == std::vector<std::string>{"Not enough memory to convert \"" + wav + "\""} &&
+                        !Exists(m_dir / "long.snd");
+        if (!ok) {
+            std::fprintf(stderr, "the user was not told that the file does not fit in memory\n");
+        }
+        return ok;
+    });
+}
+
+TEST_F(ConvertWavTest, AnOutputThatCannotBeWrittenWholeIsRemovedAndReported)
+{
+    const std::string data(64 * 1024, '\x55');
+    const std::string wav = Put("big.wav", CanonicalWav(data));
+
+    // Files of this process may grow to 4 KiB only: the write of 64 KiB fails half-way.
+    EXPECT_TRUE_UNDER_LIMIT(RLIMIT_FSIZE, rlim_t{4096}, [&] {
+        const bool ok = ConvertWav(wav, kRaw, m_view).empty() &&
+                        m_view.messages == std::vector<std::string>{"Can not write \"" + (m_dir / "big.snd") + "\""} &&
+                        !Exists(m_dir / "big.snd");
+        if (!ok) {
+            std::fprintf(stderr, "a cut-off .snd file was left behind or the failure was not shown\n");
+        }
+        return ok;
+    });
+}
+
+}  // namespace

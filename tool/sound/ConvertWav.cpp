@@ -1,0 +1,210 @@
+#include "sound/ConvertWav.h"
+
+#include "download/ExclusiveFile.h"
+#include "download/TextFormat.h"
+#include "download/WorkerView.h"
+#include "sound/AdpcmEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr char kCanNotOpen[] = "Can not open \"%s\"";
+constexpr char kFailedRead[] = "Faild read data from \"%s\"";
+constexpr char kUnsupportedFormat[] = "Error, Unsupport Wave Format";
+constexpr char kAdpcmOnlyMono16[] = "Err, ADPCM support only 16bit PCM MONO";
+constexpr char kNoMemory[] = "Not enough memory to convert \"%s\"";
+constexpr char kCanNotWrite[] = "Can not write \"%s\"";
+
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint32_t kCanonicalFmtSize = 16;
+constexpr uint64_t kFirstChunkOffset = 12;  // behind "RIFF", its size and "WAVE"
+constexpr size_t kChunkHeaderSize = 8;
+
+uint16_t Le16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+WAV_HEADER ParseWavHeader(const uint8_t* p)
+{
+    WAV_HEADER h{};
+    std::memcpy(h.riffId, p + 0, 4);
+    h.riffSize = Le32(p + 4);
+    std::memcpy(h.waveId, p + 8, 4);
+    std::memcpy(h.fmtId, p + 12, 4);
+    h.fmtSize = Le32(p + 16);
+    h.formatTag = Le16(p + 20);
+    h.channels = Le16(p + 22);
+    h.sampleRate = Le32(p + 24);
+    h.byteRate = Le32(p + 28);
+    h.blockAlign = Le16(p + 32);
+    h.bitsPerSample = Le16(p + 34);
+    std::memcpy(h.dataId, p + 36, 4);
+    h.dataSize = Le32(p + 40);
+    return h;
+}
+
+// Identifiers are compared byte for byte, letter case included.
+bool IdIs(const char (&id)[4], const char* pszExpected)
+{
+    return std::memcmp(id, pszExpected, 4) == 0;
+}
+
+struct SampleData {
+    uint64_t nOffset = 0;
+    uint32_t nLength = 0;
+};
+
+enum class Locate { Found, NoDataChunk, ReadFailed };
+
+// Where the sample data lies, and how much of what the header claims is really in the file.
+Locate LocateSampleData(ExclusiveFile& input, const WAV_HEADER& header, SampleData& where)
+{
+    const int64_t nFileLength = input.Length();
+    if (nFileLength < 0) {
+        return Locate::ReadFailed;
+    }
+    const auto nFileSize = static_cast<uint64_t>(nFileLength);
+
+    uint64_t nClaimed = 0;
+    if (header.fmtSize == kCanonicalFmtSize && IdIs(header.dataId, "data")) {
+        where.nOffset = kWavHeaderSize;
+        nClaimed = header.dataSize;
+    } else {
+        // Walk the chunks from the first one ("fmt ") to "data". Chunk bodies are padded to
+        // an even length.
+        uint64_t nPos = kFirstChunkOffset;
+        for (;;) {
+            if (nFileSize < nPos + kChunkHeaderSize) {
+                return Locate::NoDataChunk;
+            }
+            uint8_t chunk[kChunkHeaderSize];
+            if (!input.Seek(nPos) || input.Read(chunk, sizeof chunk) != static_cast<int64_t>(sizeof chunk)) {
+                return Locate::ReadFailed;
+            }
+            const uint32_t nBodySize = Le32(chunk + 4);
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                where.nOffset = nPos + kChunkHeaderSize;
+                nClaimed = nBodySize;
+                break;
+            }
+            nPos += kChunkHeaderSize + nBodySize + (nBodySize & 1u);
+        }
+    }
+
+    // A header may promise more than the file holds (a cut-off copy, a recorder that never
+    // filled the size in): convert what is there and never reserve memory for the rest.
+    const uint64_t nPresent = nFileSize > where.nOffset ? nFileSize - where.nOffset : 0;
+    where.nLength = static_cast<uint32_t>(std::min(nClaimed, nPresent));
+    return Locate::Found;
+}
+
+std::unique_ptr<uint8_t[]> AllocateBytes(size_t nCount)
+{
+    // One byte at least, so that an empty sample block still has a buffer to point at.
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[std::max<size_t>(nCount, 1)]);
+}
+
+// Creates the output and writes nCount bytes to it. Returns the output's path, or empty text
+// when it could not be created (silently) or not written whole (with a message, and removed).
+std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, size_t nCount, IWorkerView& view)
+{
+    ExclusiveFile output;
+    if (!output.Open(strOutPath, ExclusiveFile::Mode::CreateWrite)) {
+        return {};
+    }
+    if (!output.Write(pBytes, nCount)) {
+        output.Discard();
+        view.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
+        return {};
+    }
+    output.Close();
+    return strOutPath;
+}
+
+}  // namespace
+
+std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtension)
+{
+    const auto nDot = FindLastChar(strWavPath, '.');
+    if (nDot == std::string::npos) {
+        return strWavPath + "." + pszExtension;
+    }
+    return strWavPath.substr(0, nDot + 1) + pszExtension;
+}
+
+std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view)
+{
+    const char* pszPath = strWavPath.c_str();
+
+    ExclusiveFile input;
+    if (!input.Open(strWavPath, ExclusiveFile::Mode::Read)) {
+        view.ShowMessage(FormatText(kCanNotOpen, pszPath));
+        return {};
+    }
+
+    uint8_t rawHeader[kWavHeaderSize];
+    if (input.Read(rawHeader, sizeof rawHeader) != static_cast<int64_t>(sizeof rawHeader)) {
+        view.ShowMessage(FormatText(kFailedRead, pszPath));
+        return {};
+    }
+    const WAV_HEADER header = ParseWavHeader(rawHeader);
+    if (!IdIs(header.riffId, "RIFF") || !IdIs(header.waveId, "WAVE") || !IdIs(header.fmtId, "fmt ") ||
+        header.formatTag != kFormatPcm) {
+        view.ShowMessage(kUnsupportedFormat);
+        return {};
+    }
+    if (nAdpcm != 0 && (header.channels != 1 || header.bitsPerSample != 16)) {
+        view.ShowMessage(kAdpcmOnlyMono16);
+        return {};
+    }
+
+    SampleData where;
+    switch (LocateSampleData(input, header, where)) {
+    case Locate::Found:
+        break;
+    case Locate::NoDataChunk:
+        view.ShowMessage(kUnsupportedFormat);
+        return {};
+    case Locate::ReadFailed:
+        view.ShowMessage(FormatText(kFailedRead, pszPath));
+        return {};
+    }
+
+    std::unique_ptr<uint8_t[]> samples = AllocateBytes(where.nLength);
+    if (!samples) {
+        view.ShowMessage(FormatText(kNoMemory, pszPath));
+        return {};
+    }
+    if (!input.Seek(where.nOffset) || input.Read(samples.get(), where.nLength) != static_cast<int64_t>(where.nLength)) {
+        view.ShowMessage(FormatText(kFailedRead, pszPath));
+        return {};
+    }
+
+    if (nAdpcm == 0) {
+        // The input stays held until its copy is written, so a ".snd" input cannot be
+        // replaced by its own output.
+        return WriteOutput(SoundOutputPath(strWavPath, "snd"), samples.get(), where.nLength, view);
+    }
+
+    std::unique_ptr<uint8_t[]> codes = AllocateBytes(where.nLength / 4 + 1);
+    if (!codes) {
+        view.ShowMessage(FormatText(kNoMemory, pszPath));
+        return {};
+    }
+    const uint32_t nCodeBytes = EncodeAdpcm(samples.get(), where.nLength, codes.get());
+    samples.reset();
+    // Released before the output is created: an ".adm" input is replaced by its own output.
+    input.Close();
+    return WriteOutput(SoundOutputPath(strWavPath, "adm"), codes.get(), nCodeBytes, view);
+}

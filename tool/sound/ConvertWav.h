@@ -1,0 +1,49 @@
+// One WAV file into one device sound file, written next to it:
+//   raw mode   -> ".snd", the sample-data bytes unchanged;
+//   ADPCM mode -> ".adm", the 4-bit code stream of EncodeAdpcm (16-bit mono input only).
+// Neither output has a header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class IWorkerView;
+
+// The first 44 bytes of a WAV file, fields in host order (the file holds them little-endian).
+struct WAV_HEADER {
+    char riffId[4];          // "RIFF"
+    uint32_t riffSize;
+    char waveId[4];          // "WAVE"
+    char fmtId[4];           // "fmt "
+    uint32_t fmtSize;        // 16 in the canonical layout
+    uint16_t formatTag;      // 1: uncompressed PCM
+    uint16_t channels;
+    uint32_t sampleRate;
+    uint32_t byteRate;
+    uint16_t blockAlign;
+    uint16_t bitsPerSample;
+    char dataId[4];          // "data" in the canonical layout
+    uint32_t dataSize;
+};
+
+constexpr size_t kWavHeaderSize = 44;
+
+// The output's path: the text after the last '.' of the whole path (a multibyte-aware search)
+// replaced by pszExtension, or '.' and pszExtension appended when the path has no '.'.
+// The search does not stop at a folder name: "/a.b/c" gives "/a.snd".
+std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtension);
+
+// Converts strWavPath (multibyte text) in raw mode (nAdpcm 0) or ADPCM mode (nAdpcm 1).
+// Returns the output's full path, or empty text when no output was made.
+//
+// The input is read from the canonical layout (a 16-byte "fmt " chunk followed directly by the
+// "data" chunk); any other layout is read by walking its chunks to "data". Only sample bytes
+// that are in the file are converted, however many the header promises.
+//
+// Every refusal and failure is shown through view.ShowMessage, except an output that cannot be
+// created (for example because it is the input itself, still held in raw mode): that returns
+// empty text silently. An output that could not be written whole is removed again. The input
+// and the output are held without sharing; the input is released before an ".adm" output is
+// created, and held while a ".snd" output is written.
+std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view);
