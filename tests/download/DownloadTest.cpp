@@ -748,24 +748,15 @@ TEST_F(DownloadTest, HandshakeReplyWithAnyTailIsAccepted)
 
 TEST(LoadDllOnTheSearchPath, BindsTheFourExportsOfTheLoadedModule)
 {
-    void* hModule = nullptr;
-    PFN_OPENDEVICE pfnOpen = nullptr;
-    PFN_WRITE pfnWrite = nullptr;
-    PFN_READ pfnRead = nullptr;
-    PFN_CLOSE pfnClose = nullptr;
-    RecordingBox box;
+    const BoundLibrary library = BindLibrary();
 
-    ASSERT_TRUE(LoadDll(hModule, FERROLINK_FILE_NAME,
-                        {{pfnOpen, "OpenDevice"}, {pfnWrite, "Write"}, {pfnRead, "Read"},
-                         {pfnClose, "Close"}},
-                        box));
-
-    EXPECT_TRUE(box.texts.empty());
-    ASSERT_NE(hModule, nullptr);
-    EXPECT_EQ(reinterpret_cast<void*>(pfnOpen), ::dlsym(hModule, "OpenDevice"));
-    EXPECT_EQ(reinterpret_cast<void*>(pfnWrite), ::dlsym(hModule, "Write"));
-    EXPECT_EQ(reinterpret_cast<void*>(pfnRead), ::dlsym(hModule, "Read"));
-    EXPECT_EQ(reinterpret_cast<void*>(pfnClose), ::dlsym(hModule, "Close"));
+    ASSERT_TRUE(library.bBound);
+    EXPECT_TRUE(library.boxes.empty());
+    ASSERT_NE(library.hModule, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(library.pfnOpenDevice), ::dlsym(library.hModule, "OpenDevice"));
+    EXPECT_EQ(reinterpret_cast<void*>(library.pfnWrite), ::dlsym(library.hModule, "Write"));
+    EXPECT_EQ(reinterpret_cast<void*>(library.pfnRead), ::dlsym(library.hModule, "Read"));
+    EXPECT_EQ(reinterpret_cast<void*>(library.pfnClose), ::dlsym(library.hModule, "Close"));
 }
 
 TEST(LoadDllOnTheSearchPath, SecondBindingFindsTheLibraryAsTheFirstLeftIt)

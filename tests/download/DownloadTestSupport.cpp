@@ -45,6 +45,20 @@ std::vector<std::string> RestoredPageEvents()
     return {"Pos: 0", "ShowText: 0", "Size: 0 / 0Kbyte", "Time: 0:00", "DownloadButton"};
 }
 
+BoundLibrary BindLibrary()
+{
+    BoundLibrary library;
+    RecordingBox box;
+    library.bBound = LoadDll(library.hModule, FERROLINK_FILE_NAME,
+                             {{library.pfnOpenDevice, "OpenDevice"},
+                              {library.pfnWrite, "Write"},
+                              {library.pfnRead, "Read"},
+                              {library.pfnClose, "Close"}},
+                             box);
+    library.boxes = box.texts;
+    return library;
+}
+
 LoneDownload RunLoneDownload()
 {
     std::atomic<int> nStopFlag{0};

@@ -83,6 +83,18 @@ public:
     std::vector<std::string> texts;
 };
 
+// A download's function table, bound from the libFerrolink.so on the search path.
+struct BoundLibrary {
+    bool bBound = false;
+    void* hModule = nullptr;
+    PFN_OPENDEVICE pfnOpenDevice = nullptr;
+    PFN_WRITE pfnWrite = nullptr;
+    PFN_READ pfnRead = nullptr;
+    PFN_CLOSE pfnClose = nullptr;
+    std::vector<std::string> boxes;  // what the loader showed
+};
+BoundLibrary BindLibrary();
+
 // What a download of a small file did, run with a view and a clock of its own.
 struct LoneDownload {
     DownloadOutcome outcome = DownloadOutcome::Failed;

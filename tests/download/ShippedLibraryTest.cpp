@@ -11,34 +11,22 @@ namespace {
 
 TEST(ShippedLibrary, BindsAllFourExports)
 {
-    void* hModule = nullptr;
-    PFN_OPENDEVICE pfnOpen = nullptr;
-    PFN_WRITE pfnWrite = nullptr;
-    PFN_READ pfnRead = nullptr;
-    PFN_CLOSE pfnClose = nullptr;
-    RecordingBox box;
+    const BoundLibrary library = BindLibrary();
 
-    EXPECT_TRUE(LoadDll(hModule, FERROLINK_FILE_NAME,
-                        {{pfnOpen, "OpenDevice"}, {pfnWrite, "Write"}, {pfnRead, "Read"},
-                         {pfnClose, "Close"}},
-                        box));
-    EXPECT_EQ(box.texts, std::vector<std::string>{});
-    EXPECT_NE(pfnOpen, nullptr);
-    EXPECT_NE(pfnWrite, nullptr);
-    EXPECT_NE(pfnRead, nullptr);
-    EXPECT_NE(pfnClose, nullptr);
+    EXPECT_TRUE(library.bBound);
+    EXPECT_EQ(library.boxes, std::vector<std::string>{});
+    EXPECT_NE(library.pfnOpenDevice, nullptr);
+    EXPECT_NE(library.pfnWrite, nullptr);
+    EXPECT_NE(library.pfnRead, nullptr);
+    EXPECT_NE(library.pfnClose, nullptr);
 }
 
 TEST(ShippedLibrary, WithNoDeviceOnlyNotConnectIsShownEvenForAMissingFile)
 {
-    void* hModule = nullptr;
-    PFN_OPENDEVICE pfnOpen = nullptr;
-    PFN_CLOSE pfnClose = nullptr;
-    RecordingBox box;
-    ASSERT_TRUE(LoadDll(hModule, FERROLINK_FILE_NAME, {{pfnOpen, "OpenDevice"}, {pfnClose, "Close"}},
-                        box));
-    const bool bDevicePresent = pfnOpen(0x12) != 0;
-    pfnClose();
+    const BoundLibrary library = BindLibrary();
+    ASSERT_TRUE(library.bBound);
+    const bool bDevicePresent = library.pfnOpenDevice(0x12) != 0;
+    library.pfnClose();
     if (bDevicePresent) {
         GTEST_SKIP() << "a KX905 is attached to this machine";
     }
