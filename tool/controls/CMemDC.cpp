@@ -7,7 +7,7 @@ namespace {
 
 bool IsPrintingDC(const wxDC& dc)
 {
-    return wxDynamicCast(&dc, wxPrinterDC) != nullptr;
+    return dc.IsKindOf(wxCLASSINFO(wxPrinterDC));
 }
 
 }  // namespace
