@@ -207,6 +207,11 @@ TEST_F(ListTest, HeaderClickLeavesTheOrder)
     m_pList->AddItem("/a.wav");
     m_pList->AddItem("/c.wav");
     const std::vector<ShownRow> before = Shown();
+    int nHeaderClicks = 0;
+    m_pList->Bind(wxEVT_LIST_COL_CLICK, [&](wxListEvent& event) {
+        ++nHeaderClicks;
+        event.Skip();
+    });
     wxUIActionSimulator sim;
     for (const wxPoint& ptHeader : {wxPoint(15, 8), wxPoint(200, 8)}) {
         sim.MouseMove(m_pList->ClientToScreen(ptHeader));
@@ -214,6 +219,7 @@ TEST_F(ListTest, HeaderClickLeavesTheOrder)
         sim.MouseClick();
         PumpFor(100);
     }
+    ASSERT_EQ(nHeaderClicks, 2) << "the clicks missed the column headers";
     EXPECT_EQ(Shown(), before);
 }
 
