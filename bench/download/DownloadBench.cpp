@@ -4,6 +4,7 @@
 //
 // The program finds the simulated device as libFerrolink.so through its run path
 // ($ORIGIN/simdevice), by file name, exactly as the tool finds the real library.
+#include "SilentView.h"
 #include "SimDevice.h"
 
 #include "download/Download.h"
@@ -26,22 +27,11 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 
 // The dialog, reduced to nothing: the figures are the download's, not a window's.
-class NullView final : public IDownloadView {
+class NullView final : public SilentView<IDownloadView> {
 public:
-    void ShowMessage(const std::string& strText) override { messages.push_back(strText); }
-    bool AskYesNo(const std::string&) override { return false; }
-    void AppendLog(const std::string&) override {}
-    void ProgressSetRange(int, int) override {}
-    void ProgressSetStep(int) override {}
-    void ProgressSetPos(int) override {}
-    void ProgressStepIt() override {}
-    void ProgressSetShowText(bool) override {}
-    void SetSizeLabel(const std::string&) override {}
-    void SetTimeLabel(const std::string&) override {}
     void ShowStopButton() override {}
     void ShowDownloadButton() override {}
-    void ShowLoaderError(const std::string& strText) override { messages.push_back(strText); }
-    std::vector<std::string> messages;
+    void ShowLoaderError(const std::string& strText) override { Keep(strText); }
 };
 
 // The real clock without the 500 ms pause at the end, which would only measure itself.

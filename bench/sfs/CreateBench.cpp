@@ -5,6 +5,7 @@
 // plainest possible copy. cat copies inside the kernel (copy_file_range); the run reads and
 // writes through one 1 MiB buffer.
 // Usage: sfs_create_bench [folder] [rounds]   (default: a new folder under /tmp, 5 rounds)
+#include "SilentView.h"
 #include "download/ExclusiveFile.h"
 #include "download/TextFormat.h"
 #include "sfs/CreateRun.h"
@@ -37,20 +38,9 @@ public:
     std::vector<FileListRow> rows;
 };
 
-// A dialog that shows nothing: only the run's own work is timed.
-class SilentView : public ICreateView {
+class SilentCreateView : public SilentView<ICreateView> {
 public:
     IFileListView& FileSystemList() override { return list; }
-    void ShowMessage(const std::string& s) override { std::fprintf(stderr, "message: %s\n", s.c_str()); }
-    bool AskYesNo(const std::string&) override { return false; }
-    void AppendLog(const std::string&) override {}
-    void ProgressSetRange(int, int) override {}
-    void ProgressSetStep(int) override {}
-    void ProgressSetPos(int) override {}
-    void ProgressStepIt() override {}
-    void ProgressSetShowText(bool) override {}
-    void SetSizeLabel(const std::string&) override {}
-    void SetTimeLabel(const std::string&) override {}
     void HandOverToDownload(const std::string&, const std::string&) override {}
     void UpdateDataFromControls() override {}
     BenchList list;
@@ -61,7 +51,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double TimeCreate(SilentView& view, const std::string& strImage)
+double TimeCreate(SilentCreateView& view, const std::string& strImage)
 {
     ::sync();  // neither side pays for the other's write-back
     SystemWorkerClock clock;
@@ -121,7 +111,7 @@ int main(int argc, char** argv)
     }
     const int nRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
-    SilentView view;
+    SilentCreateView view;
     std::vector<std::string> paths;
     std::vector<unsigned char> bytes(kFileSize);
     for (int i = 0; i < kFiles; ++i) {

@@ -5,7 +5,7 @@
 // do on real sound. Every figure is the best of several rounds with the WAV file in the page
 // cache; ffmpeg is started directly (no shell) and timed from start to exit.
 // Usage: adpcm_bench [folder]   (default: a new folder under /tmp, removed at the end)
-#include "download/WorkerView.h"
+#include "SilentView.h"
 #include "sound/AdpcmEncoder.h"
 #include "sound/ConvertWav.h"
 
@@ -32,20 +32,6 @@ constexpr uint32_t kSamples = 48000000;  // 96 MB of 16-bit samples
 constexpr int kEncodeRounds = 5;
 constexpr int kFileRounds = 3;
 
-// A dialog that shows nothing: only the conversion itself is timed.
-class SilentView : public IWorkerView {
-public:
-    void ShowMessage(const std::string& s) override { std::fprintf(stderr, "message: %s\n", s.c_str()); }
-    bool AskYesNo(const std::string&) override { return false; }
-    void AppendLog(const std::string&) override {}
-    void ProgressSetRange(int, int) override {}
-    void ProgressSetStep(int) override {}
-    void ProgressSetPos(int) override {}
-    void ProgressStepIt() override {}
-    void ProgressSetShowText(bool) override {}
-    void SetSizeLabel(const std::string&) override {}
-    void SetTimeLabel(const std::string&) override {}
-};
 
 std::vector<uint8_t> MakeSamples()
 {
@@ -154,7 +140,7 @@ int main(int argc, char** argv)
     const std::string wav = folder + "/bench.wav";
     WriteWav(wav, data);
     const double mbytes = static_cast<double>(data.size() + 44) / 1e6;
-    SilentView view;
+    SilentView<IWorkerView> view;
     const double adm = Best(kFileRounds, [&] { return !ConvertWav(wav, 1, view).empty(); });
     const double snd = Best(kFileRounds, [&] { return !ConvertWav(wav, 0, view).empty(); });
     std::printf("ConvertWav, %.1f MB 16-bit mono WAV: ADPCM (.adm) %.3f s, raw (.snd) %.3f s\n", mbytes, adm, snd);
