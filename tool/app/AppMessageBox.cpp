@@ -1,0 +1,22 @@
+#include "app/AppMessageBox.h"
+
+#include "controls/LocaleText.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+
+int AppMessageBox(wxWindow* pOwner, const std::string& strText, long nType)
+{
+    const long nIcon = (nType & wxYES_NO) != 0 ? wxICON_QUESTION : wxICON_EXCLAMATION;
+    // The application's name is the program file's name without its extension (wx takes it
+    // from argv[0]); the program never sets one of its own.
+    const wxString strCaption = wxTheApp != nullptr ? wxTheApp->GetAppName() : wxString();
+    return wxMessageBox(LocaleTextToWx(strText.c_str()), strCaption, nType | nIcon, pOwner);
+}
+
+void LoaderErrorBox(const std::string& strText)
+{
+    wxMessageDialog box(nullptr, LocaleTextToWx(strText.c_str()), "Error",
+                        wxOK | wxICON_NONE | wxDIALOG_NO_PARENT);
+    box.ShowModal();
+}

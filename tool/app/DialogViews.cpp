@@ -1,0 +1,156 @@
+#include "app/DialogViews.h"
+
+#include "app/AppMessageBox.h"
+#include "app/CKX905Dlg.h"
+#include "app/ResourceIds.h"
+#include "app/UiCall.h"
+#include "controls/LocaleText.h"
+
+#include <wx/msgdlg.h>
+
+template <class View>
+DialogWorkerView<View>::DialogWorkerView(CKX905Dlg& dlg, CMyOutputEdit& log) : m_dlg(dlg), m_log(log)
+{
+}
+
+template <class View>
+void DialogWorkerView<View>::ShowMessage(const std::string& strText)
+{
+    CallOnUiThread([&] { AppMessageBox(&m_dlg, strText, wxOK); });
+}
+
+template <class View>
+bool DialogWorkerView<View>::AskYesNo(const std::string& strText)
+{
+    int nAnswer = wxNO;
+    CallOnUiThread([&] { nAnswer = AppMessageBox(&m_dlg, strText, wxYES_NO); });
+    return nAnswer == wxYES;
+}
+
+template <class View>
+void DialogWorkerView<View>::AppendLog(const std::string& strText)
+{
+    m_log.Append(strText);
+}
+
+template <class View>
+void DialogWorkerView<View>::ProgressSetRange(int nLower, int nUpper)
+{
+    CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetRange(nLower, nUpper); });
+}
+
+template <class View>
+void DialogWorkerView<View>::ProgressSetStep(int nStep)
+{
+    CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetStep(nStep); });
+}
+
+template <class View>
+void DialogWorkerView<View>::ProgressSetPos(int nPos)
+{
+    CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetPos(nPos); });
+}
+
+template <class View>
+void DialogWorkerView<View>::ProgressStepIt()
+{
+    CallOnUiThread([&] { m_dlg.m_ctrlProgress.StepIt(); });
+}
+
+template <class View>
+void DialogWorkerView<View>::ProgressSetShowText(bool bShow)
+{
+    CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetShowText(bShow); });
+}
+
+template <class View>
+void DialogWorkerView<View>::SetSizeLabel(const std::string& strText)
+{
+    CallOnUiThread([&] { m_dlg.m_ctrlProgressLabel.SetLabel(LocaleTextToWx(strText.c_str())); });
+}
+
+template <class View>
+void DialogWorkerView<View>::SetTimeLabel(const std::string& strText)
+{
+    CallOnUiThread([&] { m_dlg.m_ctrlTimeLabel.SetLabel(LocaleTextToWx(strText.c_str())); });
+}
+
+template class DialogWorkerView<IDownloadView>;
+template class DialogWorkerView<IConvertView>;
+template class DialogWorkerView<ICreateView>;
+
+DialogDownloadView::DialogDownloadView(CKX905Dlg& dlg) : DialogWorkerView(dlg, dlg.m_ctrlDownloadLog)
+{
+}
+
+void DialogDownloadView::ShowStopButton()
+{
+    // The test of the current page and the showing go together on the user-interface thread,
+    // which alone changes the page.
+    CallOnUiThread([&] {
+        m_dlg.FindWindow(IDC_DOWNLOAD)->Hide();
+        if (m_dlg.m_nCurTab == 0) {
+            m_dlg.FindWindow(IDC_STOP)->Show();
+        }
+    });
+}
+
+void DialogDownloadView::ShowDownloadButton()
+{
+    CallOnUiThread([&] {
+        m_dlg.FindWindow(IDC_STOP)->Hide();
+        if (m_dlg.m_nCurTab == 0) {
+            m_dlg.FindWindow(IDC_DOWNLOAD)->Show();
+        }
+    });
+}
+
+void DialogDownloadView::ShowLoaderError(const std::string& strText)
+{
+    CallOnUiThread([&] { LoaderErrorBox(strText); });
+}
+
+DialogConvertView::DialogConvertView(CKX905Dlg& dlg)
+    : DialogWorkerView(dlg, dlg.m_ctrlAdpcmLog),
+      m_adpcmList(dlg.m_ctrlAdpcmList),
+      m_fileSystemList(dlg.m_ctrlFileSystemList)
+{
+}
+
+void DialogConvertView::RedrawAfterRun()
+{
+    CallOnUiThread([&] {
+        for (wxWindow* pCtrl : {static_cast<wxWindow*>(&m_dlg.m_ctrlProgress),
+                                static_cast<wxWindow*>(&m_dlg.m_ctrlProgressLabel),
+                                static_cast<wxWindow*>(&m_dlg.m_ctrlTimeLabel),
+                                static_cast<wxWindow*>(&m_dlg.m_ctrlAdpcmList)}) {
+            pCtrl->Refresh();
+            pCtrl->Update();
+        }
+    });
+}
+
+uint64_t DialogConvertView::FileSize(const std::string& strPath)
+{
+    return ExclusiveFileSize(strPath);
+}
+
+DialogCreateView::DialogCreateView(CKX905Dlg& dlg)
+    : DialogWorkerView(dlg, dlg.m_ctrlFileSystemLog), m_fileSystemList(dlg.m_ctrlFileSystemList)
+{
+}
+
+void DialogCreateView::HandOverToDownload(const std::string& strImagePath,
+                                          const std::string& strAddressText)
+{
+    CallOnUiThread([&] {
+        m_dlg.m_strDownloadPath = strImagePath;
+        m_dlg.m_ctrlDownloadAddress.SetValue(LocaleTextToWx(strAddressText.c_str()));
+        m_dlg.UpdateData(false);
+    });
+}
+
+void DialogCreateView::UpdateDataFromControls()
+{
+    CallOnUiThread([&] { m_dlg.UpdateData(true); });
+}

@@ -1,0 +1,78 @@
+#include "app/WorkerThreads.h"
+
+#include <wx/app.h>
+
+#include <pthread.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+struct WorkerStart {
+    WorkerThreads::ThreadProc pfnProc;
+    void* pParam;
+    WorkerThreads* pOwner;
+    void (WorkerThreads::*pfnOnEnd)();
+};
+
+extern "C" void* RunWorker(void* pStart)
+{
+    const std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(pStart));
+    start->pfnProc(start->pParam);
+    // The last touch of the owner: once it is counted out, the owner may go.
+    (start->pOwner->*start->pfnOnEnd)();
+    return nullptr;
+}
+
+}  // namespace
+
+bool WorkerThreads::Begin(ThreadProc pfnProc, void* pParam)
+{
+    auto start = std::make_unique<WorkerStart>(WorkerStart{pfnProc, pParam, this, &WorkerThreads::OnEnd});
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nRunning;
+    }
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const int nError = pthread_create(&thread, &attr, RunWorker, start.get());
+    pthread_attr_destroy(&attr);
+    if (nError != 0) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_nRunning;
+        return false;
+    }
+    start.release();
+    return true;
+}
+
+int WorkerThreads::Running() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nRunning;
+}
+
+void WorkerThreads::OnEnd()
+{
+    // Notified under the lock: the waiter cannot see the count reach zero, and destroy this
+    // object, before the notification is done.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_nRunning;
+    m_cvEnded.notify_all();
+}
+
+void WorkerThreads::WaitServingUiCalls()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (m_nRunning > 0) {
+        lock.unlock();
+        if (wxTheApp != nullptr) {
+            wxTheApp->Yield(true);
+        }
+        lock.lock();
+        m_cvEnded.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_nRunning == 0; });
+    }
+}
