@@ -15,7 +15,7 @@ cd "$(dirname "$(readlink -f "$0")")"
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libwxgtk3.2-dev libusb-dev
+  libwxgtk3.2-dev libgtk-3-dev libx11-dev libusb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   xvfb xauth imagemagick fonts-dejavu-core

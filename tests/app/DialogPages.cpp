@@ -1,6 +1,7 @@
 // Shows the main dialog on one of its pages, for a look or a screenshot:
-//   kx905_dialog_pages <page 0-3> [seconds]   (closes by itself after that many seconds)
-// The page is chosen the way a click on its tab chooses it.
+//   kx905_dialog_pages <page 0-3> [seconds [spi]]
+// It closes by itself after that many seconds; "spi" shows both pages with SPI Flash chosen, as
+// the flash-type buttons leave them. The page is chosen the way a click on its tab chooses it.
 #include "app/CKX905Dlg.h"
 
 #include <wx/app.h>
@@ -21,6 +22,19 @@ public:
             argv[2].ToLong(&nSeconds);
         }
         CKX905Dlg dlg;
+        if (argc > 3 && argv[3] == "spi") {
+            dlg.m_bNorFlash = 0;
+            dlg.m_bSpiFlash = 1;
+            dlg.m_bUploadNandFlash = 0;
+            dlg.m_bUploadSpiFlash = 1;
+            dlg.m_ctrlDownloadAddress.ChangeValue("0x00000000");
+            dlg.m_ctrlUploadStart.ChangeValue("0x00000000");
+            dlg.m_ctrlUploadEnd.ChangeValue("0x00000200");
+            dlg.UpdateData(false);
+            dlg.m_ctrlChannelCombo.SetSelection(1);
+            dlg.m_ctrlUploadSpiChannelCombo.SetSelection(0);
+            dlg.m_ctrlUploadDeviceCombo.SetSelection(3);
+        }
         dlg.CallAfter([&dlg, nPage] {
             dlg.m_ctrlTab.SetCurSel(static_cast<int>(nPage));
             wxCommandEvent event(wxEVT_TCN_SELCHANGE, dlg.m_ctrlTab.GetId());

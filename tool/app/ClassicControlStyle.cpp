@@ -9,7 +9,9 @@ const char kCss[] =
     "checkbutton, radiobutton { padding: 0; }\n"
     "check, radio { margin: 0 3px 0 0; }\n"
     "checkbutton label, radiobutton label { margin: 0; padding: 0; }\n"
-    "entry { padding-left: 3px; padding-right: 3px; }\n";
+    "entry { padding-left: 3px; padding-right: 3px; }\n"
+    "combobox entry { min-width: 0; }\n"
+    "combobox button { padding-left: 1px; padding-right: 1px; min-width: 0; }\n";
 
 }  // namespace
 
