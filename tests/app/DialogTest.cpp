@@ -8,6 +8,7 @@
 #include "app/ResourceIds.h"
 #include "app/UiCall.h"
 
+#include "DialogFixture.h"
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -62,24 +63,8 @@ std::set<int> Union(std::initializer_list<std::set<int>> sets)
     return result;
 }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public DialogFixture {
 protected:
-    void TearDown() override
-    {
-        if (m_pDlg->IsShown() && !m_pDlg->IsModal()) {
-            m_pDlg->Hide();
-        }
-        m_pDlg.reset();
-        PumpEvents();
-    }
-
-    wxWindow* Ctrl(int nId) const { return m_pDlg->FindWindow(nId); }
-    template <class T>
-    T* CtrlAs(int nId) const
-    {
-        return dynamic_cast<T*>(Ctrl(nId));
-    }
-
     // The ids of the template's controls that are shown, the banner left out.
     std::set<int> ShownIds() const
     {
@@ -93,76 +78,6 @@ protected:
         }
         return shown;
     }
-
-    void ShowModeless()
-    {
-        m_pDlg->Show();
-        PumpFor(150);
-        MoveMouseInto(*m_pDlg);
-    }
-
-    void MoveMouseInto(wxWindow& window)
-    {
-        m_sim.MouseMove(window.GetScreenPosition() + wxPoint(20, 20));
-        PumpFor(80);
-    }
-
-    void Click(const wxPoint& ptScreen)
-    {
-        m_sim.MouseMove(ptScreen);
-        PumpFor(50);
-        m_sim.MouseClick();
-        PumpFor(100);
-    }
-
-    // A real click on tab nTab.
-    void ClickTab(int nTab)
-    {
-        const wxRect rect = m_pDlg->m_ctrlTab.GetItemRect(nTab);
-        ASSERT_FALSE(rect.IsEmpty()) << "tab " << nTab << " is not laid out";
-        Click(m_pDlg->ClientToScreen(m_pDlg->m_ctrlTab.GetPosition() + rect.GetPosition() +
-                                     wxPoint(rect.width / 2, rect.height / 2)));
-        ASSERT_TRUE(PumpUntil([&] { return m_pDlg->m_nCurTab == nTab; }, 2000))
-            << "a click on tab " << nTab << " did not change the page";
-    }
-
-    void ClickControl(int nId)
-    {
-        wxWindow* pCtrl = Ctrl(nId);
-        Click(pCtrl->GetScreenPosition() + wxPoint(8, pCtrl->GetSize().y / 2));
-    }
-
-    void Type(const std::string& strKeys)
-    {
-        for (const char c : strKeys) {
-            m_sim.Char(c);
-        }
-        PumpFor(80);
-    }
-
-    void Key(int nKey, int nModifiers = wxMOD_NONE)
-    {
-        m_sim.Char(nKey, nModifiers);
-        PumpFor(80);
-    }
-
-    // Runs the dialog modally; fnInside runs once the modal loop has started. A dialog that has
-    // not ended after five seconds is ended with wxID_ABORT.
-    int RunModal(const std::function<void()>& fnInside)
-    {
-        m_pDlg->CallAfter([this, fnInside] {
-            PumpFor(150);
-            MoveMouseInto(*m_pDlg);
-            fnInside();
-        });
-        wxTimer failSafe;
-        failSafe.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_pDlg->EndModal(wxID_ABORT); });
-        failSafe.StartOnce(5000);
-        return m_pDlg->ShowModal();
-    }
-
-    std::unique_ptr<CKX905Dlg> m_pDlg = std::make_unique<CKX905Dlg>();
-    wxUIActionSimulator m_sim;
 };
 
 TEST_F(DialogTest, FirstDisplayShowsTheDownloadPageOnly)
@@ -490,48 +405,6 @@ TEST_F(DialogTest, EnterOnAFocusedButtonPressesItAndLogPanesSwallowEnterAndEsc)
     EXPECT_EQ(m_pDlg->m_dwUploadStart, 0x0000A000u) << "Enter on the focused Upload button did not press it";
     EXPECT_TRUE(bStillRunning) << "Enter or Esc in a log pane ended the program";
     EXPECT_EQ(nResult, wxID_IGNORE);
-}
-
-// Records the message boxes that the program shows, and answers them.
-class BoxRecorder : public wxModalDialogHook {
-public:
-    struct Box {
-        wxString strCaption;
-        wxString strText;
-        long nStyle = 0;
-        wxWindow* pParent = nullptr;
-        bool bOnUiThread = false;
-    };
-
-    explicit BoxRecorder(int nAnswer = wxID_OK) : m_nAnswer(nAnswer) { Register(); }
-    ~BoxRecorder() override { Unregister(); }
-
-    std::vector<Box> m_boxes;
-    int m_nAnswer;
-
-protected:
-    int Enter(wxDialog* pDialog) override
-    {
-        if (auto* pBox = dynamic_cast<wxMessageDialog*>(pDialog)) {
-            m_boxes.push_back({pBox->GetCaption(), pBox->GetMessage(), pBox->GetMessageDialogStyle(),
-                               pBox->GetParent(), wxIsMainThread()});
-        }
-        return m_nAnswer;
-    }
-    void Exit(wxDialog*) override {}
-};
-
-// Runs fn on a thread of its own while the user-interface thread goes on handling events.
-void OnWorker(const std::function<void()>& fn)
-{
-    std::atomic<bool> bDone{false};
-    std::thread worker([&] {
-        fn();
-        bDone = true;
-    });
-    const bool bEnded = PumpUntil([&] { return bDone.load(); }, 10000);
-    worker.join();
-    ASSERT_TRUE(bEnded) << "the worker's calls were not carried out";
 }
 
 TEST_F(DialogTest, WorkerMessageBoxesAreApplicationBoxesOverTheDialog)

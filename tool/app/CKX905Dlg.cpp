@@ -10,11 +10,14 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 // A handler of the message map takes no arguments; wx hands it an event, which it does not need.
 #define KX905_HANDLER(fn) CKX905Dlg::OnCommandEvent<&CKX905Dlg::fn>
@@ -462,26 +465,242 @@ unsigned UploadThreadProc(void*)
     return 0;
 }
 
-// The handlers below belong to the Download, file-list, path, settings, Convert and Create
-// commands, which come with their own workers.
-void CKX905Dlg::OnBnClickedDownloadOpen() {}
-void CKX905Dlg::OnBnClickedNandFlash() {}
-void CKX905Dlg::OnBnClickedNorFlash() {}
-void CKX905Dlg::OnBnClickedSpiFlash() {}
+void CKX905Dlg::SetFileChooser(IFileChooser* pChooser)
+{
+    m_pFileChooser = pChooser != nullptr ? pChooser : &m_platformFileChooser;
+}
+
+namespace {
+
+// The file lists' Add filters and the path choosers' filters, as wx writes them.
+const char kAdpcmAddFilter[] = "Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*.*";
+const char kFileSystemAddFilter[] = "Sound File(*)|*|All Files(*.*)|*.*";
+const char kDownloadFilter[] = "Download File(*.bin)|*.bin|All Files(*.*)|*.*";
+const char kImageFilter[] = "Simple FileSystem File(*.bin)|*.bin|All Files(*.*)|*.*";
+const char kRecordFilter[] = "Record File(*.bin)|*.bin|All Files(*.*)|*.*";
+
+// The caption's change marker after an Add and after a Remove.
+const char kAddMarker[] = " *";
+const char kRemoveMarker[] = "*";
+
+// Marks the caption after the user's first edit of a file list. A star anywhere after the
+// first character counts as the mark, whichever edit put it there.
+void MarkCaption(wxDialog& dlg, const char* pszMarker)
+{
+    const wxString strCaption = dlg.GetTitle();
+    if (strCaption.find('*', 1) == wxString::npos) {
+        dlg.SetTitle(strCaption + pszMarker);
+    }
+}
+
+// Repaints the whole list, background first, before the handler returns.
+void RedrawNow(wxWindow& window)
+{
+    window.Refresh(true);
+    window.Update();
+}
+
+void AddFiles(CKX905Dlg& dlg, CMyListCtrl& list, const char* pszFilter)
+{
+    std::vector<std::string> paths;
+    if (!dlg.FileChooser().Choose(&dlg, {pszFilter, wxEmptyString, wxFD_OPEN | wxFD_MULTIPLE},
+                                  paths)) {
+        return;
+    }
+    for (const std::string& strPath : paths) {
+        list.AddItem(strPath);
+    }
+    MarkCaption(dlg, kAddMarker);
+    RedrawNow(list);
+}
+
+void RemoveSelectedFiles(CKX905Dlg& dlg, CMyListCtrl& list)
+{
+    std::vector<long> rows;
+    for (long nRow = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); nRow >= 0;
+         nRow = list.GetNextItem(nRow, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        rows.push_back(nRow);
+    }
+    if (rows.empty()) {
+        return;
+    }
+    // Highest row first, so that every index still to go names the row it named when found.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        list.DeleteItem(*it);
+    }
+    list.Renumber(static_cast<int>(rows.front()));
+    MarkCaption(dlg, kRemoveMarker);
+    RedrawNow(list);
+}
+
+// The path choosers: OK stores the chosen path and shows it; anything else changes nothing,
+// not even text typed into the path field.
+void ChoosePath(CKX905Dlg& dlg, std::string& strMember, const FileChooserRequest& request)
+{
+    std::vector<std::string> paths;
+    if (!dlg.FileChooser().Choose(&dlg, request, paths) || paths.empty()) {
+        return;
+    }
+    strMember = paths.front();
+    dlg.UpdateData(false);
+}
+
+// The image and the record file are usually new files: the dialog takes a name that does not
+// exist yet and asks before an existing file is overwritten, which only the platform's save
+// dialog can do.
+constexpr long kNewFileStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+
+// One page's flash-type buttons: their flags in the order NOR, NAND, SPI, the address fields
+// they fill, the default texts by type, and the SPI controls.
+struct FlashTypePage {
+    int CKX905Dlg::*pFlags[3];
+    CXTMaskEdit CKX905Dlg::*pStartField;
+    CXTMaskEdit CKX905Dlg::*pEndField;  // null: the page has one address field
+    const char* pszStartTexts[3];
+    const char* pszEndTexts[3];
+};
+
+enum FlashType { kNorFlash, kNandFlash, kSpiFlash };
+
+const FlashTypePage kDownloadFlashTypes = {
+    {&CKX905Dlg::m_bNorFlash, &CKX905Dlg::m_bNandFlash, &CKX905Dlg::m_bSpiFlash},
+    &CKX905Dlg::m_ctrlDownloadAddress,
+    nullptr,
+    {"0x0000C000", "0x00020000", "0x00000000"},
+    {nullptr, nullptr, nullptr},
+};
+const FlashTypePage kUploadFlashTypes = {
+    {&CKX905Dlg::m_bUploadNorFlash, &CKX905Dlg::m_bUploadNandFlash, &CKX905Dlg::m_bUploadSpiFlash},
+    &CKX905Dlg::m_ctrlUploadStart,
+    &CKX905Dlg::m_ctrlUploadEnd,
+    {"0x0000A000", "0x00020000", "0x00000000"},
+    {"0x00020000", "0x00120000", "0x00000200"},
+};
+
+// A click on a flash-type button, also on the one already checked: the clicked type alone is
+// chosen, its default addresses replace what the fields held, and the SPI controls follow.
+template <size_t N>
+void ChooseFlashType(CKX905Dlg& dlg, const FlashTypePage& page, FlashType type,
+                     const int (&spiIds)[N])
+{
+    dlg.UpdateData(true);
+    for (int i = 0; i < 3; ++i) {
+        if (i != type) {
+            dlg.*page.pFlags[i] = 0;
+        }
+    }
+    (dlg.*page.pStartField).SetValue(page.pszStartTexts[type]);
+    if (page.pEndField != nullptr) {
+        (dlg.*page.pEndField).SetValue(page.pszEndTexts[type]);
+    }
+    ShowControls(dlg, spiIds, type == kSpiFlash);
+    dlg.UpdateData(false);
+}
+
+// A choice from a selection list: its index in the list as shown (sorted). Typing into a
+// channel list's own field chooses nothing.
+void StoreSelection(CKX905Dlg& dlg, const wxItemContainerImmutable& list, uint8_t& byIndex)
+{
+    const int nSelection = list.GetSelection();
+    if (nSelection == wxNOT_FOUND) {
+        return;
+    }
+    byIndex = static_cast<uint8_t>(nSelection);
+    dlg.UpdateData(false);
+}
+
+}  // namespace
+
+void CKX905Dlg::OnBnClickedAdpcmAdd()
+{
+    AddFiles(*this, m_ctrlAdpcmList, kAdpcmAddFilter);
+}
+
+void CKX905Dlg::OnBnClickedFileSystemAdd()
+{
+    AddFiles(*this, m_ctrlFileSystemList, kFileSystemAddFilter);
+}
+
+void CKX905Dlg::OnBnClickedAdpcmRemove()
+{
+    RemoveSelectedFiles(*this, m_ctrlAdpcmList);
+}
+
+void CKX905Dlg::OnBnClickedFileSystemRemove()
+{
+    RemoveSelectedFiles(*this, m_ctrlFileSystemList);
+}
+
+void CKX905Dlg::OnBnClickedDownloadOpen()
+{
+    ChoosePath(*this, m_strDownloadPath, {kDownloadFilter, wxEmptyString, wxFD_OPEN});
+}
+
+void CKX905Dlg::OnBnClickedImageOpen()
+{
+    ChoosePath(*this, m_strImagePath, {kImageFilter, "sfs.bin", kNewFileStyle});
+}
+
+void CKX905Dlg::OnBnClickedRecordOpen()
+{
+    ChoosePath(*this, m_strRecordPath, {kRecordFilter, "record.bin", kNewFileStyle});
+}
+
+void CKX905Dlg::OnBnClickedNorFlash()
+{
+    ChooseFlashType(*this, kDownloadFlashTypes, kNorFlash, kDownloadSpi);
+}
+
+void CKX905Dlg::OnBnClickedNandFlash()
+{
+    ChooseFlashType(*this, kDownloadFlashTypes, kNandFlash, kDownloadSpi);
+}
+
+void CKX905Dlg::OnBnClickedSpiFlash()
+{
+    ChooseFlashType(*this, kDownloadFlashTypes, kSpiFlash, kDownloadSpi);
+}
+
+void CKX905Dlg::OnBnClickedUploadNorFlash()
+{
+    ChooseFlashType(*this, kUploadFlashTypes, kNorFlash, kUploadSpi);
+}
+
+void CKX905Dlg::OnBnClickedUploadNandFlash()
+{
+    ChooseFlashType(*this, kUploadFlashTypes, kNandFlash, kUploadSpi);
+}
+
+void CKX905Dlg::OnBnClickedUploadSpiFlash()
+{
+    ChooseFlashType(*this, kUploadFlashTypes, kSpiFlash, kUploadSpi);
+}
+
+void CKX905Dlg::OnBnClickedOption()
+{
+    // The Convert and Create buttons start their workers without an exchange, so the option
+    // flags follow their boxes here.
+    UpdateData(true);
+}
+
+void CKX905Dlg::OnCbnSelchangeChannel()
+{
+    StoreSelection(*this, m_ctrlChannelCombo, m_byChannel);
+}
+
+void CKX905Dlg::OnCbnSelchangeUploadDevice()
+{
+    StoreSelection(*this, m_ctrlUploadDeviceCombo, m_byUploadDevice);
+}
+
+void CKX905Dlg::OnCbnSelchangeUploadSpiChannel()
+{
+    StoreSelection(*this, m_ctrlUploadSpiChannelCombo, m_byUploadSpiChannel);
+}
+
+// The handlers below belong to the Download, Convert and Create commands, which come with
+// their own workers.
 void CKX905Dlg::OnBnClickedDownload() {}
-void CKX905Dlg::OnBnClickedAdpcmRemove() {}
 void CKX905Dlg::OnBnClickedConvert() {}
-void CKX905Dlg::OnBnClickedFileSystemAdd() {}
-void CKX905Dlg::OnBnClickedFileSystemRemove() {}
 void CKX905Dlg::OnBnClickedCreate() {}
-void CKX905Dlg::OnBnClickedAdpcmAdd() {}
-void CKX905Dlg::OnBnClickedImageOpen() {}
-void CKX905Dlg::OnBnClickedRecordOpen() {}
-void CKX905Dlg::OnCbnSelchangeUploadDevice() {}
-void CKX905Dlg::OnBnClickedUploadNandFlash() {}
-void CKX905Dlg::OnBnClickedUploadNorFlash() {}
-void CKX905Dlg::OnBnClickedUploadSpiFlash() {}
-void CKX905Dlg::OnCbnSelchangeUploadSpiChannel() {}
-void CKX905Dlg::OnCbnSelchangeChannel() {}
-void CKX905Dlg::OnBnClickedOption() {}
 void CKX905Dlg::OnBnClickedStop() {}

@@ -11,6 +11,7 @@
 
 #include "app/CTabCtrl.h"
 #include "app/CXTMaskEdit.h"
+#include "app/FileChooser.h"
 #include "app/WorkerThreads.h"
 #include "controls/CMyListCtrl.h"
 #include "controls/CMyOutputEdit.h"
@@ -49,6 +50,12 @@ public:
 
     // The icon shown while the minimised window is dragged.
     const wxIcon& OnQueryDragIcon() const;
+
+    // Where the Add and Open buttons get their files: the platform's file dialog, unless a test
+    // puts in a chooser of its own (null puts the platform's back). The chooser must outlive
+    // its use here.
+    void SetFileChooser(IFileChooser* pChooser);
+    IFileChooser& FileChooser() const { return *m_pFileChooser; }
 
     // Bound settings and labels; paths and texts are multibyte text of the current locale.
     std::string m_strDownloadPath;
@@ -146,6 +153,8 @@ private:
     void OnClose(wxCloseEvent& event);
 
     WorkerThreads m_workers;
+    PlatformFileChooser m_platformFileChooser;
+    IFileChooser* m_pFileChooser = &m_platformFileChooser;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,165 @@
+// What the window tests of the main dialog share: a fresh dialog per test, real mouse clicks
+// and keys, the dialog run modally, message boxes recorded and answered, and work run on a
+// thread of its own while the user-interface thread goes on serving it.
+#pragma once
+
+#include "app/CKX905Dlg.h"
+
+#include "GuiTest.h"
+
+#include <gtest/gtest.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class DialogFixture : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (m_pDlg->IsShown() && !m_pDlg->IsModal()) {
+            m_pDlg->Hide();
+        }
+        m_pDlg.reset();
+        PumpEvents();
+    }
+
+    wxWindow* Ctrl(int nId) const { return m_pDlg->FindWindow(nId); }
+    template <class T>
+    T* CtrlAs(int nId) const
+    {
+        return dynamic_cast<T*>(Ctrl(nId));
+    }
+
+    void ShowModeless()
+    {
+        m_pDlg->Show();
+        PumpFor(150);
+        MoveMouseInto(*m_pDlg);
+    }
+
+    void MoveMouseInto(wxWindow& window)
+    {
+        m_sim.MouseMove(window.GetScreenPosition() + wxPoint(20, 20));
+        PumpFor(80);
+    }
+
+    void Click(const wxPoint& ptScreen)
+    {
+        m_sim.MouseMove(ptScreen);
+        PumpFor(50);
+        m_sim.MouseClick();
+        PumpFor(100);
+    }
+
+    // A real click on tab nTab.
+    void ClickTab(int nTab)
+    {
+        const wxRect rect = m_pDlg->m_ctrlTab.GetItemRect(nTab);
+        ASSERT_FALSE(rect.IsEmpty()) << "tab " << nTab << " is not laid out";
+        Click(m_pDlg->ClientToScreen(m_pDlg->m_ctrlTab.GetPosition() + rect.GetPosition() +
+                                     wxPoint(rect.width / 2, rect.height / 2)));
+        ASSERT_TRUE(PumpUntil([&] { return m_pDlg->m_nCurTab == nTab; }, 2000))
+            << "a click on tab " << nTab << " did not change the page";
+    }
+
+    // A real click near the left end of a control, where a check box or radio button has its
+    // box and a button its face.
+    void ClickControl(int nId)
+    {
+        wxWindow* pCtrl = Ctrl(nId);
+        Click(pCtrl->GetScreenPosition() + wxPoint(8, pCtrl->GetSize().y / 2));
+    }
+
+    void Type(const std::string& strKeys)
+    {
+        for (const char c : strKeys) {
+            m_sim.Char(c);
+        }
+        PumpFor(80);
+    }
+
+    void Key(int nKey, int nModifiers = wxMOD_NONE)
+    {
+        m_sim.Char(nKey, nModifiers);
+        PumpFor(80);
+    }
+
+    // Runs the dialog modally; fnInside runs once the modal loop has started. A dialog that has
+    // not ended after nFailSafeMs is ended with wxID_ABORT.
+    int RunModal(const std::function<void()>& fnInside, int nFailSafeMs = 5000)
+    {
+        m_pDlg->CallAfter([this, fnInside] {
+            PumpFor(150);
+            MoveMouseInto(*m_pDlg);
+            fnInside();
+        });
+        wxTimer failSafe;
+        failSafe.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_pDlg->EndModal(wxID_ABORT); });
+        failSafe.StartOnce(nFailSafeMs);
+        return m_pDlg->ShowModal();
+    }
+
+    std::unique_ptr<CKX905Dlg> m_pDlg = std::make_unique<CKX905Dlg>();
+    wxUIActionSimulator m_sim;
+};
+
+// Records the message boxes that the program shows, and answers them.
+class BoxRecorder : public wxModalDialogHook {
+public:
+    struct Box {
+        wxString strCaption;
+        wxString strText;
+        long nStyle = 0;
+        wxWindow* pParent = nullptr;
+        bool bOnUiThread = false;
+    };
+
+    explicit BoxRecorder(int nAnswer = wxID_OK) : m_nAnswer(nAnswer) { Register(); }
+    ~BoxRecorder() override { Unregister(); }
+
+    // The texts of the boxes shown so far.
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const Box& box : m_boxes) {
+            texts.push_back(box.strText.ToStdString());
+        }
+        return texts;
+    }
+
+    std::vector<Box> m_boxes;
+    std::atomic<int> m_nAnswer;
+
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        if (auto* pBox = dynamic_cast<wxMessageDialog*>(pDialog)) {
+            m_boxes.push_back({pBox->GetCaption(), pBox->GetMessage(), pBox->GetMessageDialogStyle(),
+                               pBox->GetParent(), wxIsMainThread()});
+            return m_nAnswer;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Runs fn on a thread of its own while the user-interface thread goes on handling events.
+inline void OnWorker(const std::function<void()>& fn)
+{
+    std::atomic<bool> bDone{false};
+    std::thread worker([&] {
+        fn();
+        bDone = true;
+    });
+    const bool bEnded = PumpUntil([&] { return bDone.load(); }, 10000);
+    worker.join();
+    ASSERT_TRUE(bEnded) << "the worker's calls were not carried out";
+}

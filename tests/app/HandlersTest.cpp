@@ -1,0 +1,495 @@
+// The dialog's own handlers: adding and removing files in the two lists with the caption's
+// change marker, the three path choosers, the flash-type buttons, the option boxes and the
+// selection lists. The platform's file dialog is replaced by a chooser that answers as the
+// test says; everything after the dialog is the handlers' own work.
+#include "app/CKX905Dlg.h"
+#include "app/FileChooser.h"
+#include "app/ResourceIds.h"
+#include "controls/FileListView.h"
+
+#include "DialogFixture.h"
+#include "GuiTest.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/filedlg.h>
+#include <wx/radiobut.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kTitle[] = "KX905 Flashdesk v1.25";
+
+// Answers each file dialog with the next scripted answer (nullopt: Cancel) and keeps what it
+// was asked.
+class ScriptedChooser : public IFileChooser {
+public:
+    bool Choose(wxWindow* pParent, const FileChooserRequest& request,
+                std::vector<std::string>& paths) override
+    {
+        requests.push_back(request);
+        parents.push_back(pParent);
+        paths.clear();
+        if (answers.empty()) {
+            ADD_FAILURE() << "a file dialog opened that the test did not expect";
+            return false;
+        }
+        const std::optional<std::vector<std::string>> answer = answers.front();
+        answers.pop_front();
+        if (!answer) {
+            return false;
+        }
+        paths = *answer;
+        return true;
+    }
+
+    std::deque<std::optional<std::vector<std::string>>> answers;
+    std::vector<FileChooserRequest> requests;
+    std::vector<wxWindow*> parents;
+};
+
+class HandlersTest : public DialogFixture {
+protected:
+    void SetUp() override { m_pDlg->SetFileChooser(&m_chooser); }
+
+    // A click on a button as the event table receives it.
+    void Press(int nId)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, nId);
+        event.SetEventObject(Ctrl(nId));
+        Ctrl(nId)->HandleWindowEvent(event);
+    }
+
+    // A choice in a selection list, as the list reports it.
+    void Choose(int nId, int nEntry)
+    {
+        auto* pList = dynamic_cast<wxItemContainerImmutable*>(Ctrl(nId));
+        ASSERT_NE(pList, nullptr);
+        pList->SetSelection(nEntry);
+        // A wxComboBox is a wxChoice too, but reports its own kind of event.
+        wxCommandEvent event(dynamic_cast<wxComboBox*>(Ctrl(nId)) != nullptr ? wxEVT_COMBOBOX
+                                                                              : wxEVT_CHOICE,
+                             nId);
+        event.SetEventObject(Ctrl(nId));
+        event.SetInt(nEntry);
+        Ctrl(nId)->HandleWindowEvent(event);
+    }
+
+    // Each row as "No|File Name".
+    static std::vector<std::string> Rows(const CMyListCtrl& list)
+    {
+        std::vector<std::string> rows;
+        for (long i = 0; i < list.GetItemCount(); ++i) {
+            rows.push_back((list.GetItemText(i, 0) + "|" + list.GetItemText(i, 1)).ToStdString());
+        }
+        return rows;
+    }
+
+    static void Fill(CMyListCtrl& list, int nRows)
+    {
+        for (int i = 0; i < nRows; ++i) {
+            list.AddItem("/data/f" + std::to_string(i) + ".wav");
+        }
+    }
+
+    static void Select(CMyListCtrl& list, std::initializer_list<long> rows)
+    {
+        for (const long nRow : rows) {
+            list.SetItemState(nRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }
+    }
+
+    std::string Title() const { return m_pDlg->GetTitle().ToStdString(); }
+
+    ScriptedChooser m_chooser;
+};
+
+// The two pages' lists, with their buttons and the Add dialog's filter.
+struct ListPage {
+    const char* pszName;
+    int nAdd;
+    int nRemove;
+    CMyListCtrl CKX905Dlg::*pList;
+    const char* pszFilter;
+};
+
+const ListPage kListPages[] = {
+    {"ADPCM", IDC_ADPCM_ADD, IDC_ADPCM_REMOVE, &CKX905Dlg::m_ctrlAdpcmList,
+     "Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*.*"},
+    {"FileSystem", IDC_FILESYSTEM_ADD, IDC_FILESYSTEM_REMOVE, &CKX905Dlg::m_ctrlFileSystemList,
+     "Sound File(*)|*|All Files(*.*)|*.*"},
+};
+
+TEST_F(HandlersTest, AddAppendsEveryChosenFileInTheDialogsOrderAndMarksTheCaption)
+{
+    for (const ListPage& page : kListPages) {
+        SCOPED_TRACE(page.pszName);
+        CMyListCtrl& list = (*m_pDlg).*page.pList;
+        list.AddItem("/data/old.wav");
+        m_chooser.answers.push_back(std::vector<std::string>{"/snd/c.wav", "/snd/a.wav", "/snd/b.wav"});
+
+        Press(page.nAdd);
+
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"0|/data/old.wav", "1|/snd/c.wav",
+                                                        "2|/snd/a.wav", "3|/snd/b.wav"}))
+            << "the chosen files are not listed in the order the dialog gave them";
+        ASSERT_FALSE(m_chooser.requests.empty());
+        const FileChooserRequest& request = m_chooser.requests.back();
+        EXPECT_EQ(request.strWildcard, page.pszFilter);
+        EXPECT_EQ(request.strFileName, "") << "the Add dialog opens with a name filled in";
+        EXPECT_EQ(request.nStyle, wxFD_OPEN | wxFD_MULTIPLE)
+            << "the Add dialog is no open dialog with several files selectable";
+        EXPECT_EQ(m_chooser.parents.back(), m_pDlg.get());
+        EXPECT_EQ(Title(), std::string(kTitle) + " *");
+    }
+    EXPECT_EQ(Rows(m_pDlg->m_ctrlFileSystemList).size(), 4u) << "one page's Add reached the other list";
+}
+
+TEST_F(HandlersTest, CancelledAddChangesNothing)
+{
+    for (const ListPage& page : kListPages) {
+        SCOPED_TRACE(page.pszName);
+        CMyListCtrl& list = (*m_pDlg).*page.pList;
+        Fill(list, 2);
+        m_chooser.answers.push_back(std::nullopt);
+
+        Press(page.nAdd);
+
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"0|/data/f0.wav", "1|/data/f1.wav"}));
+        EXPECT_EQ(Title(), kTitle) << "a cancelled Add marked the caption";
+    }
+}
+
+TEST_F(HandlersTest, FilesAlreadyListedAreListedAgain)
+{
+    CMyListCtrl& list = m_pDlg->m_ctrlAdpcmList;
+    m_chooser.answers.push_back(std::vector<std::string>{"/snd/a.wav", "/snd/a.wav"});
+    m_chooser.answers.push_back(std::vector<std::string>{"/snd/a.wav"});
+    Press(IDC_ADPCM_ADD);
+    Press(IDC_ADPCM_ADD);
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"0|/snd/a.wav", "1|/snd/a.wav", "2|/snd/a.wav"}));
+}
+
+TEST_F(HandlersTest, ASelectionLongerThanTheOldNameBufferIsAddedWhole)
+{
+    // More than 26101 characters of folder and names together.
+    std::vector<std::string> paths;
+    size_t nCharacters = 0;
+    for (int i = 0; nCharacters <= 30000; ++i) {
+        paths.push_back("/home/user/recordings/session/" + std::string(90, 'n') + std::to_string(i) + ".wav");
+        nCharacters += paths.back().size() + 1;
+    }
+    m_chooser.answers.push_back(paths);
+    Press(IDC_FILESYSTEM_ADD);
+    const std::vector<FileListRow> rows = m_pDlg->m_ctrlFileSystemList.TakeRows();
+    ASSERT_EQ(rows.size(), paths.size()) << "chosen files were dropped";
+    EXPECT_EQ(rows.back().strPath, paths.back());
+}
+
+TEST_F(HandlersTest, RemoveDeletesTheSelectedRowsAndRenumbersTheRest)
+{
+    const struct {
+        const char* pszName;
+        std::initializer_list<long> selected;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"rows 1, 3 and 4", {1, 3, 4}, {"0|/data/f0.wav", "1|/data/f2.wav", "2|/data/f5.wav"}},
+        {"every row", {0, 1, 2, 3, 4, 5}, {}},
+        {"the last row", {5}, {"0|/data/f0.wav", "1|/data/f1.wav", "2|/data/f2.wav", "3|/data/f3.wav",
+                               "4|/data/f4.wav"}},
+    };
+    for (const ListPage& page : kListPages) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(page.pszName) + ", " + c.pszName);
+            m_pDlg = std::make_unique<CKX905Dlg>();
+            m_pDlg->SetFileChooser(&m_chooser);
+            CMyListCtrl& list = (*m_pDlg).*page.pList;
+            Fill(list, 6);
+            Select(list, c.selected);
+
+            Press(page.nRemove);
+
+            EXPECT_EQ(Rows(list), c.left);
+            EXPECT_EQ(Title(), std::string(kTitle) + "*");
+            EXPECT_EQ(list.TakeRows().size(), c.left.size());
+        }
+    }
+}
+
+TEST_F(HandlersTest, RemoveWithNoSelectionChangesNothing)
+{
+    for (const ListPage& page : kListPages) {
+        CMyListCtrl& list = (*m_pDlg).*page.pList;
+        Fill(list, 3);
+        Press(page.nRemove);
+        EXPECT_EQ(Rows(list).size(), 3u) << page.pszName;
+    }
+    EXPECT_EQ(Title(), kTitle) << "a Remove with nothing selected marked the caption";
+}
+
+TEST_F(HandlersTest, TheFirstEditsMarkerStaysThroughLaterEdits)
+{
+    const struct {
+        const char* pszName;
+        std::vector<int> presses;  // in order; an Add is answered with one file
+        const char* pszMarked;
+    } cases[] = {
+        {"Add first", {IDC_ADPCM_ADD, IDC_FILESYSTEM_ADD, IDC_ADPCM_REMOVE, IDC_ADPCM_ADD}, " *"},
+        {"Remove first", {IDC_FILESYSTEM_REMOVE, IDC_ADPCM_ADD, IDC_FILESYSTEM_ADD, IDC_ADPCM_REMOVE}, "*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_pDlg = std::make_unique<CKX905Dlg>();
+        m_pDlg->SetFileChooser(&m_chooser);
+        Fill(m_pDlg->m_ctrlAdpcmList, 4);
+        Fill(m_pDlg->m_ctrlFileSystemList, 4);
+        for (const int nId : c.presses) {
+            if (nId == IDC_ADPCM_ADD || nId == IDC_FILESYSTEM_ADD) {
+                m_chooser.answers.push_back(std::vector<std::string>{"/snd/x.wav"});
+            } else {
+                Select(nId == IDC_ADPCM_REMOVE ? m_pDlg->m_ctrlAdpcmList : m_pDlg->m_ctrlFileSystemList, {0});
+            }
+            Press(nId);
+            EXPECT_EQ(Title(), std::string(kTitle) + c.pszMarked) << "after pressing " << nId;
+        }
+    }
+}
+
+TEST_F(HandlersTest, AWorkersListEditsLeaveTheCaptionUnmarked)
+{
+    FileListView adpcm(m_pDlg->m_ctrlAdpcmList);
+    FileListView fileSystem(m_pDlg->m_ctrlFileSystemList);
+    m_pDlg->m_ctrlAdpcmList.AddItem("/snd/a.wav");
+    OnWorker([&] {
+        for (const FileListRow& row : adpcm.TakeRows()) {
+            adpcm.RemoveRow(row.nId);
+            fileSystem.AddRow("/snd/a.adm");
+        }
+    });
+    EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 1);
+    EXPECT_EQ(Title(), kTitle);
+}
+
+// The three path choosers: button, member, field and how the dialog opens.
+struct PathChooser {
+    const char* pszName;
+    int nOpen;
+    int nField;
+    std::string CKX905Dlg::*pMember;
+    const char* pszFilter;
+    const char* pszFileName;
+    long nStyle;
+};
+
+const PathChooser kPathChoosers[] = {
+    {"Download", IDC_DOWNLOAD_OPEN, IDC_DOWNLOAD_PATH, &CKX905Dlg::m_strDownloadPath,
+     "Download File(*.bin)|*.bin|All Files(*.*)|*.*", "", wxFD_OPEN},
+    {"image", IDC_IMAGE_OPEN, IDC_IMAGE_PATH, &CKX905Dlg::m_strImagePath,
+     "Simple FileSystem File(*.bin)|*.bin|All Files(*.*)|*.*", "sfs.bin",
+     wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
+    {"record", IDC_RECORD_OPEN, IDC_RECORD_PATH, &CKX905Dlg::m_strRecordPath,
+     "Record File(*.bin)|*.bin|All Files(*.*)|*.*", "record.bin", wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
+};
+
+TEST_F(HandlersTest, OpenStoresTheChosenPathAndShowsIt)
+{
+    for (const PathChooser& chooser : kPathChoosers) {
+        SCOPED_TRACE(chooser.pszName);
+        m_chooser.answers.push_back(std::vector<std::string>{"/media/new folder/chosen.bin"});
+
+        Press(chooser.nOpen);
+
+        ASSERT_FALSE(m_chooser.requests.empty());
+        const FileChooserRequest& request = m_chooser.requests.back();
+        EXPECT_EQ(request.strWildcard, chooser.pszFilter);
+        EXPECT_EQ(request.strFileName, chooser.pszFileName) << "the dialog opens with another name";
+        EXPECT_EQ(request.nStyle, chooser.nStyle);
+        EXPECT_EQ(request.nStyle & wxFD_FILE_MUST_EXIST, 0) << "the dialog insists on an existing file";
+        EXPECT_EQ((*m_pDlg).*chooser.pMember, "/media/new folder/chosen.bin");
+        EXPECT_EQ(CtrlAs<wxTextCtrl>(chooser.nField)->GetValue(), "/media/new folder/chosen.bin")
+            << "the chosen path is not shown in its field";
+    }
+}
+
+TEST_F(HandlersTest, CancelledOpenLeavesMemberAndTypedTextAlone)
+{
+    for (const PathChooser& chooser : kPathChoosers) {
+        SCOPED_TRACE(chooser.pszName);
+        (*m_pDlg).*chooser.pMember = "/data/before.bin";
+        CtrlAs<wxTextCtrl>(chooser.nField)->ChangeValue("/data/typed, not yet taken");
+        m_chooser.answers.push_back(std::nullopt);
+
+        Press(chooser.nOpen);
+
+        EXPECT_EQ((*m_pDlg).*chooser.pMember, "/data/before.bin");
+        EXPECT_EQ(CtrlAs<wxTextCtrl>(chooser.nField)->GetValue(), "/data/typed, not yet taken")
+            << "Cancel put the member's text over the user's typing";
+    }
+}
+
+// What a click on each flash-type button leaves: the flags of its page (NOR, NAND, SPI), the
+// address texts, and whether the page's SPI controls show.
+struct FlashTypeClick {
+    const char* pszName;
+    int nPage;
+    int nButton;
+    int nChosen;  // 0 NOR, 1 NAND, 2 SPI
+    const char* pszStart;
+    const char* pszEnd;  // null on the Download page
+};
+
+const FlashTypeClick kFlashTypeClicks[] = {
+    {"Download SPI", 0, IDC_SPI_FLASH, 2, "0x00000000", nullptr},
+    {"Download NAND", 0, IDC_NAND_FLASH, 1, "0x00020000", nullptr},
+    {"Download NOR", 0, IDC_NOR_FLASH, 0, "0x0000C000", nullptr},
+    {"Download NOR again", 0, IDC_NOR_FLASH, 0, "0x0000C000", nullptr},
+    {"Upload NOR", 1, IDC_UPLOAD_NOR_FLASH, 0, "0x0000A000", "0x00020000"},
+    {"Upload SPI", 1, IDC_UPLOAD_SPI_FLASH, 2, "0x00000000", "0x00000200"},
+    {"Upload NAND", 1, IDC_UPLOAD_NAND_FLASH, 1, "0x00020000", "0x00120000"},
+    {"Upload NAND again", 1, IDC_UPLOAD_NAND_FLASH, 1, "0x00020000", "0x00120000"},
+    {"Upload SPI again", 1, IDC_UPLOAD_SPI_FLASH, 2, "0x00000000", "0x00000200"},
+};
+
+TEST_F(HandlersTest, AClickedFlashTypeIsChosenAloneWithItsAddressesAndSpiControls)
+{
+    const int CKX905Dlg::*const downloadFlags[] = {&CKX905Dlg::m_bNorFlash, &CKX905Dlg::m_bNandFlash,
+                                                   &CKX905Dlg::m_bSpiFlash};
+    const int CKX905Dlg::*const uploadFlags[] = {&CKX905Dlg::m_bUploadNorFlash,
+                                                 &CKX905Dlg::m_bUploadNandFlash,
+                                                 &CKX905Dlg::m_bUploadSpiFlash};
+    const int downloadIds[] = {IDC_NOR_FLASH, IDC_NAND_FLASH, IDC_SPI_FLASH};
+    const int uploadIds[] = {IDC_UPLOAD_NOR_FLASH, IDC_UPLOAD_NAND_FLASH, IDC_UPLOAD_SPI_FLASH};
+
+    ShowModeless();
+    for (const FlashTypeClick& click : kFlashTypeClicks) {
+        SCOPED_TRACE(click.pszName);
+        if (m_pDlg->m_nCurTab != click.nPage) {
+            ClickTab(click.nPage);
+        }
+        const bool bDownload = click.nPage == 0;
+        CXTMaskEdit& start = bDownload ? m_pDlg->m_ctrlDownloadAddress : m_pDlg->m_ctrlUploadStart;
+        // What the user typed before the click; the click replaces it, also on the button that
+        // is checked already.
+        start.ChangeValue("0x1234____");
+        m_pDlg->m_ctrlUploadEnd.ChangeValue("0x5678____");
+
+        ClickControl(click.nButton);
+
+        for (int i = 0; i < 3; ++i) {
+            const int nFlag = (*m_pDlg).*(bDownload ? downloadFlags : uploadFlags)[i];
+            EXPECT_EQ(nFlag, i == click.nChosen ? 1 : 0) << "flag " << i;
+            EXPECT_EQ(CtrlAs<wxRadioButton>((bDownload ? downloadIds : uploadIds)[i])->GetValue(),
+                      i == click.nChosen)
+                << "radio button " << i;
+        }
+        EXPECT_EQ(start.GetValue(), click.pszStart) << "the address field keeps another text";
+        if (click.pszEnd != nullptr) {
+            EXPECT_EQ(m_pDlg->m_ctrlUploadEnd.GetValue(), click.pszEnd);
+        }
+        const bool bSpi = click.nChosen == 2;
+        const std::vector<int> spiIds =
+            bDownload ? std::vector<int>{IDC_CHANNEL_LABEL, IDC_CHANNEL}
+                      : std::vector<int>{IDC_UPLOAD_CHANNEL_LABEL, IDC_UPLOAD_DEVICE_LABEL,
+                                         IDC_UPLOAD_DEVICE, IDC_UPLOAD_CHANNEL};
+        for (const int nId : spiIds) {
+            EXPECT_EQ(Ctrl(nId)->IsShown(), bSpi) << "SPI control " << nId;
+        }
+    }
+}
+
+TEST_F(HandlersTest, AFlashTypeClickTakesTheOtherSettingsAsTheyStand)
+{
+    CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
+    CtrlAs<wxCheckBox>(IDC_VERIFY)->SetValue(false);
+    m_pDlg->m_ctrlImageOffset.ChangeValue("0x00020000");
+    m_pDlg->OnBnClickedNandFlash();
+    EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/typed.bin");
+    EXPECT_EQ(m_pDlg->m_bVerify, 0);
+    EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue(), "/data/typed.bin");
+    EXPECT_EQ(m_pDlg->m_ctrlImageOffset.GetValue(), "0x00020000") << "a flash type changed the image base";
+    EXPECT_EQ(m_pDlg->m_ctrlUploadStart.GetValue(), "0x00020000") << "a Download click changed the Upload page";
+}
+
+TEST_F(HandlersTest, AnOptionClickTakesEveryControlIntoItsMember)
+{
+    const struct {
+        int nPage;
+        int nBox;
+        int CKX905Dlg::*pFlag;
+    } boxes[] = {
+        {0, IDC_VERIFY, &CKX905Dlg::m_bVerify},
+        {1, IDC_UPLOAD_VERIFY, &CKX905Dlg::m_bUploadVerify},
+        {2, IDC_ADPCM, &CKX905Dlg::m_bAdpcm},
+        {2, IDC_AUTO_MOVE_TO_FILESYSTEM, &CKX905Dlg::m_bAutoMoveToFileSystem},
+        {3, IDC_AUTO_MOVE, &CKX905Dlg::m_bAutoMove},
+    };
+    ShowModeless();
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.nBox);
+        if (m_pDlg->m_nCurTab != box.nPage) {
+            ClickTab(box.nPage);
+        }
+        const std::string strTyped = "/data/typed-" + std::to_string(box.nBox) + ".bin";
+        CtrlAs<wxTextCtrl>(IDC_IMAGE_PATH)->ChangeValue(strTyped);
+
+        ClickControl(box.nBox);
+        EXPECT_EQ((*m_pDlg).*box.pFlag, 0) << "the flag did not follow its box";
+        EXPECT_EQ(m_pDlg->m_strImagePath, strTyped) << "the typed image path did not reach its member";
+
+        ClickControl(box.nBox);
+        EXPECT_EQ((*m_pDlg).*box.pFlag, 1);
+    }
+}
+
+TEST_F(HandlersTest, AChoiceStoresItsIndexInTheListsSortedOrder)
+{
+    m_pDlg->m_ctrlDownloadAddress.ChangeValue("0x00abcd00");
+    Choose(IDC_CHANNEL, 1);
+    EXPECT_EQ(m_pDlg->m_byChannel, 1) << "CH1 is not channel 1";
+    Choose(IDC_UPLOAD_DEVICE, 2);
+    EXPECT_EQ(m_pDlg->m_ctrlUploadDeviceCombo.GetString(2), "M45PE10");
+    EXPECT_EQ(m_pDlg->m_byUploadDevice, 2) << "M45PE10 is not counted in the sorted order";
+    Choose(IDC_UPLOAD_CHANNEL, 1);
+    EXPECT_EQ(m_pDlg->m_byUploadSpiChannel, 1);
+    Choose(IDC_CHANNEL, 0);
+    EXPECT_EQ(m_pDlg->m_byChannel, 0);
+
+    EXPECT_EQ(m_pDlg->m_bNorFlash, 1) << "a choice changed the flash type";
+    EXPECT_EQ(m_pDlg->m_bVerify, 1);
+    EXPECT_EQ(m_pDlg->m_ctrlDownloadAddress.GetValue(), "0x00abcd00") << "a choice changed an address";
+}
+
+TEST_F(HandlersTest, TypingIntoAChannelListChoosesNothing)
+{
+    ShowModeless();
+    Choose(IDC_CHANNEL, 1);
+    ClickControl(IDC_SPI_FLASH);
+    ASSERT_TRUE(Ctrl(IDC_CHANNEL)->IsShown());
+
+    ClickControl(IDC_CHANNEL);
+    auto& combo = m_pDlg->m_ctrlChannelCombo;
+    combo.SetInsertionPointEnd();
+    Key(WXK_BACK);
+    Key(WXK_BACK);
+    Key(WXK_BACK);
+    Key('C', wxMOD_SHIFT);
+    Key('H', wxMOD_SHIFT);
+    Type("0");
+    EXPECT_EQ(combo.GetValue(), "CH0") << "the typing did not reach the channel list";
+    EXPECT_EQ(m_pDlg->m_byChannel, 1) << "typed text changed the chosen channel";
+
+    // Should the list report a change while no entry is chosen, nothing changes either.
+    combo.SetSelection(wxNOT_FOUND);
+    wxCommandEvent event(wxEVT_COMBOBOX, IDC_CHANNEL);
+    event.SetEventObject(&combo);
+    combo.HandleWindowEvent(event);
+    EXPECT_EQ(m_pDlg->m_byChannel, 1);
+}
+
+}  // namespace
