@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/CKX905Dlg.h"
+#include "app/FileChooser.h"
 
 #include "GuiTest.h"
 
@@ -14,8 +15,10 @@
 #include <wx/uiaction.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +79,14 @@ protected:
     {
         wxWindow* pCtrl = Ctrl(nId);
         Click(pCtrl->GetScreenPosition() + wxPoint(8, pCtrl->GetSize().y / 2));
+    }
+
+    // A click on a button as the event table receives it.
+    void Press(int nId)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, nId);
+        event.SetEventObject(Ctrl(nId));
+        Ctrl(nId)->HandleWindowEvent(event);
     }
 
     void Type(const std::string& strKeys)
@@ -163,3 +174,31 @@ inline void OnWorker(const std::function<void()>& fn)
     worker.join();
     ASSERT_TRUE(bEnded) << "the worker's calls were not carried out";
 }
+
+// Answers each file dialog with the next scripted answer (nullopt: Cancel) and keeps what it
+// was asked.
+class ScriptedChooser : public IFileChooser {
+public:
+    bool Choose(wxWindow* pParent, const FileChooserRequest& request,
+                std::vector<std::string>& paths) override
+    {
+        requests.push_back(request);
+        parents.push_back(pParent);
+        paths.clear();
+        if (answers.empty()) {
+            ADD_FAILURE() << "a file dialog opened that the test did not expect";
+            return false;
+        }
+        const std::optional<std::vector<std::string>> answer = answers.front();
+        answers.pop_front();
+        if (!answer) {
+            return false;
+        }
+        paths = *answer;
+        return true;
+    }
+
+    std::deque<std::optional<std::vector<std::string>>> answers;
+    std::vector<FileChooserRequest> requests;
+    std::vector<wxWindow*> parents;
+};

@@ -17,7 +17,6 @@
 #include <wx/filedlg.h>
 #include <wx/radiobut.h>
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,45 +25,9 @@ namespace {
 
 const char kTitle[] = "KX905 Flashdesk v1.25";
 
-// Answers each file dialog with the next scripted answer (nullopt: Cancel) and keeps what it
-// was asked.
-class ScriptedChooser : public IFileChooser {
-public:
-    bool Choose(wxWindow* pParent, const FileChooserRequest& request,
-                std::vector<std::string>& paths) override
-    {
-        requests.push_back(request);
-        parents.push_back(pParent);
-        paths.clear();
-        if (answers.empty()) {
-            ADD_FAILURE() << "a file dialog opened that the test did not expect";
-            return false;
-        }
-        const std::optional<std::vector<std::string>> answer = answers.front();
-        answers.pop_front();
-        if (!answer) {
-            return false;
-        }
-        paths = *answer;
-        return true;
-    }
-
-    std::deque<std::optional<std::vector<std::string>>> answers;
-    std::vector<FileChooserRequest> requests;
-    std::vector<wxWindow*> parents;
-};
-
 class HandlersTest : public DialogFixture {
 protected:
     void SetUp() override { m_pDlg->SetFileChooser(&m_chooser); }
-
-    // A click on a button as the event table receives it.
-    void Press(int nId)
-    {
-        wxCommandEvent event(wxEVT_BUTTON, nId);
-        event.SetEventObject(Ctrl(nId));
-        Ctrl(nId)->HandleWindowEvent(event);
-    }
 
     // A choice in a selection list, as the list reports it.
     void Choose(int nId, int nEntry)

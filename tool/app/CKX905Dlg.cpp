@@ -3,9 +3,11 @@
 #include "app/ClassicControlStyle.h"
 #include "app/DataExchange.h"
 #include "app/DialogTemplate.h"
+#include "app/DialogViews.h"
 #include "app/ParseHex.h"
 #include "app/ResourceIds.h"
 #include "app/Resources.h"
+#include "app/UiCall.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -698,9 +700,87 @@ void CKX905Dlg::OnCbnSelchangeUploadSpiChannel()
     StoreSelection(*this, m_ctrlUploadSpiChannelCombo, m_byUploadSpiChannel);
 }
 
-// The handlers below belong to the Download, Convert and Create commands, which come with
-// their own workers.
-void CKX905Dlg::OnBnClickedDownload() {}
-void CKX905Dlg::OnBnClickedConvert() {}
-void CKX905Dlg::OnBnClickedCreate() {}
-void CKX905Dlg::OnBnClickedStop() {}
+void CKX905Dlg::OnBnClickedDownload()
+{
+    if (m_bDownloading.load()) {
+        return;
+    }
+    UpdateData(true);
+    m_dwDownloadAddress = ParseHex(WxToLocaleText(m_ctrlDownloadAddress.GetValue()));
+    m_nStopFlag.store(0);
+    m_bDownloading.store(true);
+    // The worker swaps the Download and Stop buttons itself.
+    if (!BeginWorker(DownloadThreadProc)) {
+        m_bDownloading.store(false);
+    }
+}
+
+void CKX905Dlg::OnBnClickedStop()
+{
+    m_nStopFlag.store(1);
+}
+
+void CKX905Dlg::OnBnClickedConvert()
+{
+    // No exchange: the option boxes' handler keeps the ADPCM and auto-move flags current.
+    BeginWorker(ConvertThreadProc);
+    RedrawNow(m_ctrlAdpcmList);
+}
+
+void CKX905Dlg::OnBnClickedCreate()
+{
+    // No exchange: the worker takes the image path as it was last taken over.
+    m_dwImageOffset = ParseHex(WxToLocaleText(m_ctrlImageOffset.GetValue()));
+    BeginWorker(CreateFsThreadProc);
+}
+
+// Each worker copies what it needs of the dialog's members in one call on the user-interface
+// thread, which alone writes them: the run then sees one consistent set of settings, whatever
+// the user changes while it goes on.
+unsigned DownloadThreadProc(void* pParam)
+{
+    CKX905Dlg& dlg = *static_cast<CKX905Dlg*>(pParam);
+    DownloadSettings settings;
+    CallOnUiThread([&] {
+        settings.strPath = dlg.m_strDownloadPath;
+        settings.dwAddress = dlg.m_dwDownloadAddress;
+        settings.target.bNandFlash = dlg.m_bNandFlash != 0;
+        settings.target.bNorFlash = dlg.m_bNorFlash != 0;
+        settings.target.bSpiFlash = dlg.m_bSpiFlash != 0;
+        settings.target.byChannel = dlg.m_byChannel;
+        settings.bVerify = dlg.m_bVerify != 0;
+    });
+    DialogDownloadView view(dlg);
+    SystemWorkerClock clock;
+    DownloadRun(view, clock, dlg.m_nStopFlag, dlg.m_bDownloading).Run(settings);
+    return 0;
+}
+
+unsigned ConvertThreadProc(void* pParam)
+{
+    CKX905Dlg& dlg = *static_cast<CKX905Dlg*>(pParam);
+    bool bAdpcm = false;
+    bool bAutoMove = false;
+    CallOnUiThread([&] {
+        bAdpcm = dlg.m_bAdpcm != 0;
+        bAutoMove = dlg.m_bAutoMoveToFileSystem != 0;
+    });
+    DialogConvertView view(dlg);
+    SystemWorkerClock clock;
+    ConvertRun(view, clock).Run(bAdpcm, bAutoMove);
+    return 0;
+}
+
+unsigned CreateFsThreadProc(void* pParam)
+{
+    CKX905Dlg& dlg = *static_cast<CKX905Dlg*>(pParam);
+    CreateFsSettings settings;
+    CallOnUiThread([&] {
+        settings.strImagePath = dlg.m_strImagePath;
+        settings.dwImageOffset = dlg.m_dwImageOffset;
+        settings.bAutoMove = dlg.m_bAutoMove != 0;
+    });
+    DialogCreateView view(dlg);
+    SystemWorkerClock clock;
+    return CreateFsRun(view, clock).Run(settings);
+}

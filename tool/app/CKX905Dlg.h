@@ -161,3 +161,11 @@ private:
 
 // The Upload worker: takes the dialog as its argument and ends at once.
 unsigned UploadThreadProc(void* pParam);
+
+// The workers of the Download, Convert and Create buttons. Each takes the dialog as its
+// argument, reads the settings it needs once at its start on the user-interface thread, and
+// reaches the dialog only through its view (DialogViews.h). The Download and Convert workers
+// return 0; the Create worker returns its run's exit code (CreateFsRun::Run).
+unsigned DownloadThreadProc(void* pParam);
+unsigned ConvertThreadProc(void* pParam);
+unsigned CreateFsThreadProc(void* pParam);

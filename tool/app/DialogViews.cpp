@@ -83,26 +83,37 @@ DialogDownloadView::DialogDownloadView(CKX905Dlg& dlg) : DialogWorkerView(dlg, d
 {
 }
 
+namespace {
+
+// Hides one of the two buttons that share a place on the Download page and, when that page is
+// the current page, shows the other. The test of the current page and the showing go together
+// on the user-interface thread, which alone changes the page. The button going away usually
+// has the focus, having just been clicked; GTK leaves a hidden window's focus nowhere, and the
+// dialog's Enter and Esc with it, so the focus goes to the button that takes its place.
+void SwapDownloadButtons(CKX905Dlg& dlg, int nHide, int nShow)
+{
+    wxWindow* pHide = dlg.FindWindow(nHide);
+    const bool bHadFocus = wxWindow::FindFocus() == pHide;
+    pHide->Hide();
+    if (dlg.m_nCurTab == 0) {
+        wxWindow* pShow = dlg.FindWindow(nShow);
+        pShow->Show();
+        if (bHadFocus) {
+            pShow->SetFocus();
+        }
+    }
+}
+
+}  // namespace
+
 void DialogDownloadView::ShowStopButton()
 {
-    // The test of the current page and the showing go together on the user-interface thread,
-    // which alone changes the page.
-    CallOnUiThread([&] {
-        m_dlg.FindWindow(IDC_DOWNLOAD)->Hide();
-        if (m_dlg.m_nCurTab == 0) {
-            m_dlg.FindWindow(IDC_STOP)->Show();
-        }
-    });
+    CallOnUiThread([&] { SwapDownloadButtons(m_dlg, IDC_DOWNLOAD, IDC_STOP); });
 }
 
 void DialogDownloadView::ShowDownloadButton()
 {
-    CallOnUiThread([&] {
-        m_dlg.FindWindow(IDC_STOP)->Hide();
-        if (m_dlg.m_nCurTab == 0) {
-            m_dlg.FindWindow(IDC_DOWNLOAD)->Show();
-        }
-    });
+    CallOnUiThread([&] { SwapDownloadButtons(m_dlg, IDC_STOP, IDC_DOWNLOAD); });
 }
 
 void DialogDownloadView::ShowLoaderError(const std::string& strText)

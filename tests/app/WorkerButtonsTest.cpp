@@ -1,0 +1,313 @@
+// The Download, Stop, Convert and Create buttons of the real dialog, end to end: each click
+// starts its worker, which runs the real download, conversion or image build and reports
+// through the dialog's controls. The transfer library that the download loads is the simulated
+// KX905 device (its folder is on the library path of this test).
+#include "app/CKX905Dlg.h"
+#include "app/ResourceIds.h"
+#include "controls/LocaleText.h"
+
+#include "DialogFixture.h"
+#include "DownloadTestSupport.h"
+#include "GuiTest.h"
+#include "SimDeviceAccess.h"
+#include "SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kTitle[] = "KX905 Flashdesk v1.25";
+
+// With KX905_SCREENSHOT_DIR set, saves what the screen shows of the window there as a PNG,
+// taken by ImageMagick's import from the X server the test runs on.
+void SaveScreenshot(wxWindow& window, const std::string& strName)
+{
+    const char* pszFolder = std::getenv("KX905_SCREENSHOT_DIR");
+    if (pszFolder == nullptr) {
+        return;
+    }
+    PumpFor(150);
+    const wxRect rect = window.GetScreenRect();
+    const std::string strCommand = "import -window root -crop " + std::to_string(rect.width) + "x" +
+                                   std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
+                                   std::to_string(rect.y) + " '" + pszFolder + "/" + strName + ".png'";
+    EXPECT_EQ(std::system(strCommand.c_str()), 0) << strCommand;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& strPath)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WorkerButtonsTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        m_pDlg->SetFileChooser(&m_chooser);
+        m_device.Reset(sim::Script{});
+    }
+
+    std::string Log(const CMyOutputEdit& log) const { return log.GetValue().ToStdString(); }
+    std::string SizeLabel() const { return m_pDlg->m_ctrlProgressLabel.GetLabel().ToStdString(); }
+    std::string TimeLabel() const { return m_pDlg->m_ctrlTimeLabel.GetLabel().ToStdString(); }
+    bool Shown(int nId) const { return Ctrl(nId)->IsShown(); }
+
+    // Puts a path into the Download page's field, as typed, and clears Verify with a click
+    // unless bVerify.
+    void PrepareDownload(const std::string& strPath, bool bVerify)
+    {
+        CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue(strPath);
+        if (!bVerify) {
+            ClickControl(IDC_VERIFY);
+            ASSERT_EQ(m_pDlg->m_bVerify, 0) << "the Verify box did not clear its flag";
+        }
+    }
+
+    // Waits until the running download has restored the page.
+    void WaitForDownloadEnd()
+    {
+        ASSERT_TRUE(PumpUntil([&] { return !m_pDlg->m_bDownloading.load() && Shown(IDC_DOWNLOAD); }, 20000))
+            << "the download did not end, or did not bring the Download button back";
+    }
+
+    sim::IDevice& m_device = LoadedSimDevice();
+    ScriptedChooser m_chooser;
+    ScratchFolder m_folder;
+};
+
+TEST_F(WorkerButtonsTest, DownloadWritesTheFileWhileStopStandsInPlaceOfDownload)
+{
+    sim::Script script;
+    script.nDelayMs = 120;  // long enough to see the running state
+    m_device.Reset(script);
+    const std::vector<uint8_t> data = TestPattern(300000);
+    const std::string strPath = m_folder.WriteFile("data.bin", data);
+    BoxRecorder boxes(wxID_YES);
+    ShowModeless();
+    ClickControl(IDC_NAND_FLASH);
+    PrepareDownload(strPath, false);
+
+    ClickControl(IDC_DOWNLOAD);
+
+    ASSERT_TRUE(PumpUntil([&] { return Shown(IDC_STOP) && !Shown(IDC_DOWNLOAD); }, 5000))
+        << "Stop did not take the place of Download while the download ran";
+    EXPECT_EQ(wxWindow::FindFocus(), Ctrl(IDC_STOP))
+        << "the clicked Download button went away with the focus, and Enter and Esc with it";
+    SaveScreenshot(*m_pDlg, "download-running");
+    WaitForDownloadEnd();
+    EXPECT_FALSE(Shown(IDC_STOP));
+
+    EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nand, 0x00020000, static_cast<uint32_t>(data.size())), data)
+        << "the NAND flash does not hold the file at the NAND address";
+    EXPECT_TRUE(m_device.ProtocolErrors().empty());
+    ASSERT_EQ(boxes.m_boxes.size(), 1u) << "boxes: " << ::testing::PrintToString(boxes.Texts());
+    const std::string strAsked = boxes.Texts()[0];
+    EXPECT_EQ(strAsked.rfind("Download Time: ", 0), 0u) << strAsked;
+    EXPECT_TRUE((boxes.m_boxes[0].nStyle & wxYES_NO) == wxYES_NO);
+    const std::vector<uint8_t> final = m_device.FinalPacket();
+    ASSERT_FALSE(final.empty()) << "Yes did not send the final command";
+    ASSERT_EQ(final.size(), 8u);
+    EXPECT_EQ(final[0], 0x13);
+    EXPECT_EQ(Hex(std::vector<uint8_t>(final.begin() + 4, final.end())),
+              Hex(std::vector<uint8_t>(data.begin(), data.begin() + 4)));
+
+    EXPECT_EQ(Log(m_pDlg->m_ctrlDownloadLog), "Func: Download\r\nFile: " + strPath +
+                                                  "\r\nSize: 300000Byte\r\n" + strAsked + " = Complete =\r\n");
+    EXPECT_EQ(SizeLabel(), "0 / 0Kbyte");
+    EXPECT_EQ(TimeLabel(), "0:00");
+    EXPECT_FALSE(m_device.IsOpen()) << "the device was left open";
+    EXPECT_TRUE(IsFileFree(strPath)) << "the file was left open";
+}
+
+TEST_F(WorkerButtonsTest, StopEndsTheDownloadAtTheNextBlock)
+{
+    sim::Script script;
+    script.nDelayMs = 40;
+    m_device.Reset(script);
+    const std::vector<uint8_t> data = TestPattern(40 * 131072);
+    const std::string strPath = m_folder.WriteFile("big.bin", data);
+    BoxRecorder boxes;
+    ShowModeless();
+    PrepareDownload(strPath, false);
+
+    ClickControl(IDC_DOWNLOAD);
+    ASSERT_TRUE(PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }, 10000))
+        << "the size label never showed the first block; it reads " << SizeLabel();
+    SaveScreenshot(*m_pDlg, "download-progress");
+    ClickControl(IDC_STOP);
+    WaitForDownloadEnd();
+    EXPECT_EQ(wxWindow::FindFocus(), Ctrl(IDC_DOWNLOAD)) << "the focus went away with the Stop button";
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Stop, File Download!"});
+    EXPECT_TRUE(m_device.StopReceived()) << "the device was not told to stop";
+    EXPECT_LT(m_device.DataBytes(), data.size()) << "the whole file went after Stop";
+    EXPECT_EQ(m_pDlg->m_nStopFlag.load(), 0) << "the stop request was not cleared";
+    EXPECT_EQ(Log(m_pDlg->m_ctrlDownloadLog),
+              "Func: Download\r\nFile: " + strPath + "\r\nSize: " + std::to_string(data.size()) + "Byte\r\n");
+    EXPECT_EQ(SizeLabel(), "0 / 0Kbyte");
+}
+
+TEST_F(WorkerButtonsTest, DownloadDoesNothingWhileADownloadRuns)
+{
+    m_pDlg->m_bDownloading = true;
+    m_pDlg->m_nStopFlag = 1;
+    m_pDlg->m_strDownloadPath = "/data/before.bin";
+    CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
+    Press(IDC_DOWNLOAD);
+    PumpFor(200);
+    EXPECT_EQ(m_pDlg->m_nStopFlag.load(), 1) << "a second click cleared the running download's stop";
+    EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/before.bin") << "a second click took the dialog's data";
+    EXPECT_TRUE(m_device.Calls().empty()) << "a second download reached the device";
+    m_pDlg->m_bDownloading = false;
+}
+
+TEST_F(WorkerButtonsTest, ClosingTheDialogStopsARunningDownloadAndWaitsForIt)
+{
+    sim::Script script;
+    script.nDelayMs = 40;
+    m_device.Reset(script);
+    const std::string strPath = m_folder.WriteFile("big.bin", TestPattern(40 * 131072));
+    BoxRecorder boxes;
+    const int nResult = RunModal([&] {
+        PrepareDownload(strPath, false);
+        ClickControl(IDC_DOWNLOAD);
+        PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }, 10000);
+        Key(WXK_ESCAPE);
+    }, 20000);
+    EXPECT_EQ(nResult, wxID_CANCEL) << "Esc did not end the program while a download ran";
+
+    const auto start = std::chrono::steady_clock::now();
+    m_pDlg.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "closing hung";
+    EXPECT_TRUE(m_device.StopReceived()) << "closing did not stop the download";
+    EXPECT_FALSE(m_device.IsOpen()) << "closing left the device open";
+    EXPECT_TRUE(IsFileFree(strPath)) << "closing left the file open";
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Stop, File Download!"});
+    m_pDlg = std::make_unique<CKX905Dlg>();
+}
+
+// Two short 16-bit mono WAV files in the scratch folder, listed in the ADPCM page's list.
+std::vector<std::string> ListTwoWavFiles(CMyListCtrl& list, const ScratchFolder& folder)
+{
+    std::vector<std::string> paths;
+    const std::vector<std::vector<int>> sounds = {{0, 1000, -1000, 32767, -32768, 5}, {7, 7, 7, 7}};
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        paths.push_back(folder.PathOf("sound" + std::to_string(i) + ".wav"));
+        soundtest::WriteBytes(paths.back(), soundtest::CanonicalWav(soundtest::Samples16(sounds[i])));
+        list.AddItem(paths.back());
+    }
+    return paths;
+}
+
+std::string WithExtension(const std::string& strPath, const char* pszExtension)
+{
+    return strPath.substr(0, strPath.rfind('.')) + pszExtension;
+}
+
+TEST_F(WorkerButtonsTest, ConvertWithAutoMoveMovesTheOutputsIntoTheFileSystemList)
+{
+    const std::vector<std::string> inputs = ListTwoWavFiles(m_pDlg->m_ctrlAdpcmList, m_folder);
+    ShowModeless();
+    ClickTab(2);
+
+    ClickControl(IDC_CONVERT);
+
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_pDlg->m_ctrlFileSystemList.GetItemCount() == 2 && SizeLabel() == "0 / 0Kbyte"; },
+        10000))
+        << "the converted files did not reach the FileSystem list";
+    EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 0) << "converted rows stayed in the ADPCM list";
+    const std::vector<FileListRow> rows = m_pDlg->m_ctrlFileSystemList.TakeRows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(rows[i].strPath, WithExtension(inputs[i], ".adm"));
+        EXPECT_FALSE(ReadFile(rows[i].strPath).empty()) << rows[i].strPath << " was not written";
+        EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemText(static_cast<long>(i), 0), std::to_string(i));
+    }
+    EXPECT_EQ(Log(m_pDlg->m_ctrlAdpcmLog), " >> sound0.wav  Encoded!!\r\n\r\n --> Completed!!\r\n"
+                                           " >> sound1.wav  Encoded!!\r\n\r\n --> Completed!!\r\n");
+    EXPECT_EQ(TimeLabel(), "0:00");
+    EXPECT_EQ(m_pDlg->GetTitle(), kTitle) << "the worker's moves marked the caption";
+}
+
+TEST_F(WorkerButtonsTest, ConvertFollowsTheOptionBoxesAsClicked)
+{
+    const std::vector<std::string> inputs = ListTwoWavFiles(m_pDlg->m_ctrlAdpcmList, m_folder);
+    ShowModeless();
+    ClickTab(2);
+    ClickControl(IDC_ADPCM);
+    ClickControl(IDC_AUTO_MOVE_TO_FILESYSTEM);
+
+    ClickControl(IDC_CONVERT);
+
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return Log(m_pDlg->m_ctrlAdpcmLog).find("sound1.wav") != std::string::npos &&
+                   SizeLabel() == "0 / 0Kbyte";
+        },
+        10000))
+        << "the conversion did not finish";
+    EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 2) << "rows moved with Auto Move cleared";
+    EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 0);
+    // Raw mode: the .snd file is the WAV file's samples unchanged.
+    const std::vector<uint8_t> wav = ReadFile(inputs[0]);
+    EXPECT_EQ(ReadFile(WithExtension(inputs[0], ".snd")), std::vector<uint8_t>(wav.begin() + 44, wav.end()))
+        << "the ADPCM box, cleared by a click, did not give raw output";
+}
+
+TEST_F(WorkerButtonsTest, CreateWritesTheImageAndHandsItToTheDownloadPage)
+{
+    const std::vector<uint8_t> one = TestPattern(1000, 3);
+    const std::vector<uint8_t> two = TestPattern(300, 4);
+    m_pDlg->m_ctrlFileSystemList.AddItem(m_folder.WriteFile("one.bin", one));
+    m_pDlg->m_ctrlFileSystemList.AddItem(m_folder.WriteFile("two.snd", two));
+    const std::string strImage = m_folder.PathOf("image.bin");
+    BoxRecorder boxes(wxID_NO);
+    ShowModeless();
+    ClickTab(3);
+    m_chooser.answers.push_back(std::vector<std::string>{strImage});
+    ClickControl(IDC_IMAGE_OPEN);
+    m_pDlg->m_ctrlImageOffset.ChangeValue("0x00020000");
+
+    ClickControl(IDC_CREATE);
+
+    ASSERT_TRUE(
+        PumpUntil([&] { return Log(m_pDlg->m_ctrlFileSystemLog).find("Completed") != std::string::npos; }, 10000))
+        << "the image was not completed; boxes: " << ::testing::PrintToString(boxes.Texts());
+    PumpFor(100);
+    SaveScreenshot(*m_pDlg, "create-done");
+    EXPECT_TRUE(boxes.m_boxes.empty()) << ::testing::PrintToString(boxes.Texts());
+    EXPECT_EQ(Log(m_pDlg->m_ctrlFileSystemLog),
+              " >> one.bin Add!!\r\n >> two.snd Add!!\r\n\r\n -> Completed!!\r\n");
+    EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 0) << "Auto Move left written rows in the list";
+    EXPECT_EQ(SizeLabel(), "0 / 0 File");
+    EXPECT_EQ(TimeLabel(), "0:00");
+
+    const std::vector<uint8_t> image = ReadFile(strImage);
+    ASSERT_GT(image.size(), one.size() + two.size()) << "the image was not written at the chosen path";
+    EXPECT_EQ(std::vector<uint8_t>(image.end() - 300, image.end()), two)
+        << "the last file's data is not at the image's end";
+    EXPECT_EQ(m_pDlg->m_strDownloadPath, strImage);
+    EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue(), strImage);
+    EXPECT_EQ(m_pDlg->m_ctrlDownloadAddress.GetValue(), "0x00020000");
+    EXPECT_EQ(m_pDlg->m_nCurTab, 3) << "the hand-over changed the visible page";
+
+    // The whole road: the handed-over image goes into the NOR flash at its base address.
+    ClickTab(0);
+    ClickControl(IDC_DOWNLOAD);
+    WaitForDownloadEnd();
+    EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0x00020000, static_cast<uint32_t>(image.size())), image)
+        << "the handed-over image did not reach the flash at its base address";
+}
+
+}  // namespace
