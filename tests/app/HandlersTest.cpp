@@ -15,6 +15,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/radiobut.h>
 
 #include <optional>
@@ -453,6 +454,63 @@ TEST_F(HandlersTest, TypingIntoAChannelListChoosesNothing)
     event.SetEventObject(&combo);
     combo.HandleWindowEvent(event);
     EXPECT_EQ(m_pDlg->m_byChannel, 1);
+}
+
+// Ends every file dialog with Cancel before it shows, and keeps how it was set up.
+class FileDialogCanceller : public wxModalDialogHook {
+public:
+    FileDialogCanceller() { Register(); }
+    ~FileDialogCanceller() override { Unregister(); }
+
+    struct Seen {
+        wxString strWildcard;
+        wxString strFileName;
+        long nStyle;
+        int nFilterIndex;
+        wxWindow* pParent;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        if (auto* pFileDialog = dynamic_cast<wxFileDialog*>(pDialog)) {
+            // A dialog of several files has no single name to ask for.
+            const bool bMultiple = pFileDialog->HasFlag(wxFD_MULTIPLE);
+            seen.push_back({pFileDialog->GetWildcard(), bMultiple ? wxString() : pFileDialog->GetFilename(),
+                            pFileDialog->GetWindowStyle(), pFileDialog->GetFilterIndex(),
+                            pFileDialog->GetParent()});
+            return wxID_CANCEL;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(HandlersTest, ThePlatformsDialogOpensAsAskedAndItsCancelChangesNothing)
+{
+    ShowModeless();
+    m_pDlg->SetFileChooser(nullptr);
+    FileDialogCanceller canceller;
+    m_pDlg->m_ctrlAdpcmList.AddItem("/data/kept.wav");
+    CtrlAs<wxTextCtrl>(IDC_IMAGE_PATH)->ChangeValue("/data/typed.bin");
+
+    Press(IDC_ADPCM_ADD);
+    Press(IDC_IMAGE_OPEN);
+
+    ASSERT_EQ(canceller.seen.size(), 2u) << "the buttons did not open the platform's file dialog";
+    EXPECT_EQ(canceller.seen[0].strWildcard, kListPages[0].pszFilter);
+    EXPECT_EQ(canceller.seen[0].nStyle & (wxFD_OPEN | wxFD_SAVE | wxFD_MULTIPLE), wxFD_OPEN | wxFD_MULTIPLE);
+    EXPECT_EQ(canceller.seen[1].strWildcard, kPathChoosers[1].pszFilter);
+    EXPECT_EQ(canceller.seen[1].strFileName, "sfs.bin");
+    EXPECT_EQ(canceller.seen[1].nStyle & (wxFD_SAVE | wxFD_OVERWRITE_PROMPT), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    for (const auto& dialog : canceller.seen) {
+        EXPECT_EQ(dialog.nFilterIndex, 0) << "the dialog opens on another filter than the first";
+        EXPECT_EQ(dialog.pParent, m_pDlg.get());
+    }
+    EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 1);
+    EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_IMAGE_PATH)->GetValue(), "/data/typed.bin");
+    EXPECT_EQ(m_pDlg->GetTitle(), kTitle);
 }
 
 }  // namespace
