@@ -499,9 +499,9 @@ TEST_F(HandlersTest, ThePlatformsDialogOpensAsAskedAndItsCancelChangesNothing)
     Press(IDC_IMAGE_OPEN);
 
     ASSERT_EQ(canceller.seen.size(), 2u) << "the buttons did not open the platform's file dialog";
-    EXPECT_EQ(canceller.seen[0].strWildcard, kListPages[0].pszFilter);
+    EXPECT_EQ(canceller.seen[0].strWildcard, PlatformWildcard(kListPages[0].pszFilter));
     EXPECT_EQ(canceller.seen[0].nStyle & (wxFD_OPEN | wxFD_SAVE | wxFD_MULTIPLE), wxFD_OPEN | wxFD_MULTIPLE);
-    EXPECT_EQ(canceller.seen[1].strWildcard, kPathChoosers[1].pszFilter);
+    EXPECT_EQ(canceller.seen[1].strWildcard, PlatformWildcard(kPathChoosers[1].pszFilter));
     EXPECT_EQ(canceller.seen[1].strFileName, "sfs.bin");
     EXPECT_EQ(canceller.seen[1].nStyle & (wxFD_SAVE | wxFD_OVERWRITE_PROMPT), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     for (const auto& dialog : canceller.seen) {
@@ -511,6 +511,23 @@ TEST_F(HandlersTest, ThePlatformsDialogOpensAsAskedAndItsCancelChangesNothing)
     EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 1);
     EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_IMAGE_PATH)->GetValue(), "/data/typed.bin");
     EXPECT_EQ(m_pDlg->GetTitle(), kTitle);
+}
+
+TEST(PlatformWildcard, AllFilesMatchesFilesWithoutADotToo)
+{
+    const struct {
+        const char* pszFilter;
+        const char* pszPlatform;
+    } cases[] = {
+        {"Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*.*",
+         "Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*"},
+        {"Sound File(*)|*|All Files(*.*)|*.*", "Sound File(*)|*|All Files(*.*)|*"},
+        {"Two(*.a;*.*)|*.a;*.*", "Two(*.a;*.*)|*.a;*"},
+        {"Bin(*.bin)|*.bin", "Bin(*.bin)|*.bin"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlatformWildcard(c.pszFilter), c.pszPlatform);
+    }
 }
 
 }  // namespace

@@ -2,12 +2,35 @@
 
 #include <wx/arrstr.h>
 #include <wx/filedlg.h>
+#include <wx/tokenzr.h>
+
+wxString PlatformWildcard(const wxString& strWildcard)
+{
+    // Descriptions and patterns alternate; within a pattern, ';' separates the globs.
+    wxString strResult;
+    const wxArrayString fields = wxSplit(strWildcard, '|', '\0');
+    for (size_t i = 0; i < fields.size(); ++i) {
+        wxString strField = fields[i];
+        if (i % 2 == 1) {
+            wxArrayString globs = wxSplit(strField, ';', '\0');
+            for (wxString& strGlob : globs) {
+                if (strGlob == "*.*") {
+                    strGlob = "*";
+                }
+            }
+            strField = wxJoin(globs, ';', '\0');
+        }
+        strResult += (i == 0 ? "" : "|") + strField;
+    }
+    return strResult;
+}
 
 bool PlatformFileChooser::Choose(wxWindow* pParent, const FileChooserRequest& request,
                                  std::vector<std::string>& paths)
 {
     paths.clear();
-    wxFileDialog dialog(pParent, "Open", wxEmptyString, request.strFileName, request.strWildcard,
+    wxFileDialog dialog(pParent, "Open", wxEmptyString, request.strFileName,
+                        PlatformWildcard(request.strWildcard),
                         request.nStyle);
     dialog.SetFilterIndex(0);
     if (dialog.ShowModal() != wxID_OK) {

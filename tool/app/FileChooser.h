@@ -32,6 +32,12 @@ public:
                         std::vector<std::string>& paths) = 0;
 };
 
+// The wildcard as the platform's dialog must be given it. The filters are written the Windows
+// way, where the pattern "*.*" matches every file; GTK matches it against the name literally and
+// would hide every file without a dot under "All Files(*.*)". Such patterns become "*"; the
+// descriptions stay as they are.
+wxString PlatformWildcard(const wxString& strWildcard);
+
 // The platform's file dialog.
 class PlatformFileChooser final : public IFileChooser {
 public:
