@@ -26,7 +26,7 @@ CMyListCtrl::~CMyListCtrl()
 
 bool CMyListCtrl::Create(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, const wxSize& size)
 {
-    return CXTListCtrl::Create(pParent, nId, pos, size, wxLC_REPORT | wxBORDER_SUNKEN);
+    return CXTListCtrl::Create(pParent, nId, pos, size, wxLC_REPORT | wxBORDER_SIMPLE);
 }
 
 void CMyListCtrl::SetUpColumns()
