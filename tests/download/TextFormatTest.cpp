@@ -16,6 +16,14 @@ TEST(FormatText, FillsTheFormatWhateverItsLength)
     EXPECT_EQ(FormatText("%s", ""), "");
 }
 
+TEST(ElapsedTimeText, SplitsMinutesAndSeconds)
+{
+    EXPECT_EQ(ElapsedTimeText("%2d:%02d", 65), " 1:05");
+    EXPECT_EQ(ElapsedTimeText("%2d:%02d", 600), "10:00");
+    EXPECT_EQ(ElapsedTimeText("%d:%02d", 125), "2:05");
+    EXPECT_EQ(ElapsedTimeText("%d:%02d", -5), "0:00") << "a clock set back showed a negative time";
+}
+
 struct FileNameCase {
     const char* path;
     const char* name;

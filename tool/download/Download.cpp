@@ -251,8 +251,7 @@ void DownloadRun::ShowBlockProgress(uint32_t nBlock)
     m_view.SetSizeLabel(FormatText(kSizeLabel, static_cast<int>(m_dwSent / kKbyte),
                                    static_cast<int>(m_dwLength / kKbyte)));
     const int64_t nElapsed = m_clock.NowSeconds() - m_nStartTime;
-    m_view.SetTimeLabel(
-        FormatText(kTimeLabel, static_cast<int>(nElapsed / 60), static_cast<int>(nElapsed % 60)));
+    m_view.SetTimeLabel(ElapsedTimeText(kTimeLabel, nElapsed));
 }
 
 DownloadOutcome DownloadRun::Stop()

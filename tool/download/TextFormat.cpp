@@ -23,6 +23,14 @@ std::string FormatText(const char* pszFormat, ...)
     return out;
 }
 
+std::string ElapsedTimeText(const char* pszFormat, int64_t nSeconds)
+{
+    if (nSeconds < 0) {
+        nSeconds = 0;
+    }
+    return FormatText(pszFormat, static_cast<int>(nSeconds / 60), static_cast<int>(nSeconds % 60));
+}
+
 std::string::size_type FindLastChar(const std::string& s, char c)
 {
     std::string::size_type found = std::string::npos;

@@ -18,13 +18,6 @@ std::string ErrorText(int nError)
     return std::error_code(nError, std::generic_category()).message();
 }
 
-// The elapsed time as the time label shows it outside a download: minutes, then seconds.
-std::string ElapsedText(int64_t nSeconds)
-{
-    nSeconds = std::max<int64_t>(nSeconds, 0);  // a clock set back shows 0:00, not "-1:-5"
-    return FormatText("%d:%02d", static_cast<int>(nSeconds / 60), static_cast<int>(nSeconds % 60));
-}
-
 std::string WriteFailure(const ExclusiveFile& image)
 {
     return FormatText("Failed to write bin %s (%s)", image.Path().c_str(),
@@ -218,7 +211,7 @@ void CreateFsRun::ReportWritten(size_t i, int64_t nStartSeconds)
     m_view.ProgressStepIt();
     m_view.SetSizeLabel(
         FormatText("%d / %d File", static_cast<int>(i), static_cast<int>(m_rows.size())));
-    m_view.SetTimeLabel(ElapsedText(m_clock.NowSeconds() - nStartSeconds));
+    m_view.SetTimeLabel(ElapsedTimeText("%d:%02d", m_clock.NowSeconds() - nStartSeconds));
 }
 
 void CreateFsRun::Finish()

@@ -91,7 +91,7 @@ void ConvertRun::ShowProgress(uint64_t nDone, uint64_t nTotal, int nMax, int64_t
     m_view.ProgressSetPos(static_cast<int>(nPos));
     m_view.SetSizeLabel(SizeLabel(nDone, nTotal));
     const int64_t nElapsed = m_clock.NowSeconds() - nStartSeconds;
-    m_view.SetTimeLabel(FormatText(kTimeLabel, static_cast<int>(nElapsed / 60), static_cast<int>(nElapsed % 60)));
+    m_view.SetTimeLabel(ElapsedTimeText(kTimeLabel, nElapsed));
 }
 
 void ConvertRun::EndRun()
