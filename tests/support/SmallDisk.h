@@ -78,10 +78,11 @@ inline void RunOnSmallDisk(const std::string& strFolder, size_t nBytes,
     int nStatus = 0;
     ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
     ASSERT_TRUE(WIFEXITED(nStatus)) << "the child on the small disk did not end normally";
-    if (WEXITSTATUS(nStatus) == kCannotMount) {
+    const int nExitCode = WEXITSTATUS(nStatus);
+    if (nExitCode == kCannotMount) {
         GTEST_SKIP() << "no small tmpfs can be mounted here (no mount namespace allowed)";
     }
-    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << strFailure;
+    EXPECT_EQ(nExitCode, 0) << strFailure;
 }
 
 }  // namespace smalldisk
