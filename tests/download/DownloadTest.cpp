@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -140,6 +141,7 @@ struct WayOut {
     size_t nCalls;                       // and how many calls it saw in all
     bool bFileHeldAtClose;               // the file was still open when Close was called
     DownloadOutcome outcome;
+    bool bDeviceContent = true;          // false: the device rightly complains of what it got
 };
 
 void PrintTo(const WayOut& c, std::ostream* os)
@@ -233,6 +235,27 @@ const WayOut kWaysOut[] = {
      [](sim::Script& s) { s.disappearAtTransfer = 140; }, false, false,
      {"Box: Error, Cannot Download!"}, kDataLogs, {"W2048", "R7", "W2048", "close"}, 143, true,
      DownloadOutcome::Failed},
+    // A transfer that moved only part of its bytes fails its step as one that moved none.
+    {"RequestCutShort", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[2] = 5; }, false, false,
+     {"Box: Cannot Write USB, Information!"}, {}, {"open", "W1", "R64", "W11", "close"}, 5, true,
+     DownloadOutcome::Failed, false},
+    {"PlainFirstBlockCutShort", kFileLength, false, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[4] = 65536; }, false, false,
+     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W131072", "close"}, 7, true,
+     DownloadOutcome::Failed},
+    {"PlainLastBlockCutShort", kFileLength, false, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[6] = 37855; }, false, false,
+     {"Box: Error, Cannot Download!"}, kDataLogs, {"W131072", "W131072", "W37856", "close"}, 9,
+     true, DownloadOutcome::Failed},
+    {"VerifiedChunkCutShort", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[4] = 1024; }, false, false,
+     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
+     DownloadOutcome::Failed},
+    {"StopPacketCutShort", kFileLength, true, 0xC000,
+     [](sim::Script& s) { s.shortenTransfer[4] = 1000; }, true, false,
+     {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
+     {"R2", "W2048", "close"}, 7, true, DownloadOutcome::Stopped},
     {"StopPacketNotSent", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[4] = 0; }, true, false,
      {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
@@ -290,11 +313,56 @@ TEST_P(DownloadWayOutTest, ShowsItsMessagesLogsItsLinesAndClosesDeviceThenFile)
         EXPECT_TRUE(IsFileFree(strPath)) << "the download left its file open";
     }
     EXPECT_EQ(m_nStopFlag.load(), 0);
-    ExpectCleanEnd();
+    ExpectCleanEnd(c.bDeviceContent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Download, DownloadWayOutTest, ::testing::ValuesIn(kWaysOut),
                          CaseName<WayOut>);
+
+// ---- Paths that name no regular file ------------------------------------------------------------
+
+struct SpecialFile {
+    const char* name;
+    std::string (*make)(const ScratchFolder& folder);  // the path to download
+};
+
+void PrintTo(const SpecialFile& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const SpecialFile kSpecialFiles[] = {
+    // Nobody writes into the pipe: an open that waits for a writer would never come back.
+    {"Fifo",
+     [](const ScratchFolder& folder) {
+         const std::string strPath = folder.PathOf("pipe.bin");
+         EXPECT_EQ(::mkfifo(strPath.c_str(), 0600), 0);
+         return strPath;
+     }},
+    // Devices report a length of 0, so they would "download" as an empty file.
+    {"ZeroDevice", [](const ScratchFolder&) { return std::string("/dev/zero"); }},
+    {"NullDevice", [](const ScratchFolder&) { return std::string("/dev/null"); }},
+    {"Folder", [](const ScratchFolder& folder) { return folder.PathOf("."); }},
+};
+
+class DownloadSpecialFileTest : public DownloadTest,
+                                public ::testing::WithParamInterface<SpecialFile> {};
+
+TEST_P(DownloadSpecialFileTest, IsRefusedLikeAFileThatCannotBeOpened)
+{
+    const std::string strPath = GetParam().make(m_folder);
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Failed);
+
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Cannot open " + strPath + "\r\n"});
+    EXPECT_EQ(m_view.Logs(), std::vector<std::string>{"Log: Cannot open " + strPath + "\r\n"});
+    EXPECT_EQ(Words(), (std::vector<std::string>{"open", "close"}))
+        << "nothing may be sent for a file that is no regular file";
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadSpecialFileTest, ::testing::ValuesIn(kSpecialFiles),
+                         CaseName<SpecialFile>);
 
 // ---- Block and chunk boundaries ----------------------------------------------------------------
 
@@ -687,18 +755,23 @@ TEST_F(DownloadTest, NoSendsNothingMore)
     ExpectCleanEnd();
 }
 
-TEST_F(DownloadTest, UnreadableFileHeadSendsNoFinalCommand)
+TEST_F(DownloadTest, FinalCommandCarriesTheHeadThatWasSentNotOneReadAgain)
 {
-    // Reading this process's memory file at offset 0 fails, while opening it succeeds.
-    const std::string strPath = "/proc/self/mem";
-    ASSERT_TRUE(IsFileFree(strPath));
+    std::vector<uint8_t> bytes = TestPattern(kFileLength);
+    const uint8_t head[] = {0xA1, 0xB2, 0xC3, 0xD4};
+    std::copy_n(head, 4, bytes.begin());
+    const std::string strPath = m_folder.WriteFile("data.bin", bytes);
+    // While the question is open, another program writes a new head into the file.
+    m_view.onEvent = [&strPath](const std::string& strEvent) {
+        if (strEvent.rfind("Ask: ", 0) == 0) {
+            OverwriteInPlace(strPath, 0, {0x11, 0x22, 0x33, 0x44});
+        }
+    };
 
     EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
 
-    EXPECT_EQ(m_view.Boxes(), (std::vector<std::string>{"Ask: Download Time: 0 sec\r\n",
-                                                        "Box: Error, Cannot Download!"}));
-    EXPECT_TRUE(m_device.FinalPacket().empty()) << "a final command with a made-up head was sent";
-    EXPECT_EQ(Words(), Concat(OpeningWords(), {"close"}));
+    EXPECT_EQ(Hex(m_device.FinalPacket()), "13 00 00 00 A1 B2 C3 D4")
+        << "the final command does not carry the head of the data the flash holds";
     ExpectCleanEnd();
 }
 
@@ -719,6 +792,61 @@ TEST_F(DownloadTest, FileThatShrinksIsNotReportedComplete)
         << "nothing may be sent for a block the file could not fill";
     ExpectCleanEnd();
 }
+
+// ---- A file that another program changes while it streams -----------------------------------
+
+struct FileChange {
+    const char* name;
+    bool bVerify;
+    size_t nAtTransfer;  // the change comes just before this transfer
+    void (*change)(const std::string& strPath);
+};
+
+void PrintTo(const FileChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FileChange kFileChanges[] = {
+    {"RewrittenInPlace", false, 5,
+     [](const std::string& strPath) { OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9)); }},
+    {"RewrittenInPlaceVerified", true, 100,
+     [](const std::string& strPath) { OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9)); }},
+    {"Grows", false, 5,
+     [](const std::string& strPath) { OverwriteInPlace(strPath, kFileLength, TestPattern(5000, 9)); }},
+    {"GrowsAfterTheLastBlock", false, 6,
+     [](const std::string& strPath) { OverwriteInPlace(strPath, kFileLength, {0x42}); }},
+};
+
+class DownloadFileChangeTest : public DownloadTest,
+                               public ::testing::WithParamInterface<FileChange> {};
+
+TEST_P(DownloadFileChangeTest, FailsInsteadOfReportingComplete)
+{
+    const FileChange& c = GetParam();
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    // A change in the same clock tick as the file's creation must still show in its times.
+    SetModificationTimeLongAgo(strPath);
+    sim::Script script;
+    script.onTransfer = [&c, &strPath](size_t nTransfer) {
+        if (nTransfer == c.nAtTransfer) {
+            c.change(strPath);
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify), script), DownloadOutcome::Failed);
+
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"})
+        << "a flash of half old, half new data was reported otherwise";
+    EXPECT_EQ(m_view.Logs(), DataLogs(strPath, kFileLength)) << "no time and no Complete line";
+    EXPECT_TRUE(m_view.Only({"Sleep: "}).empty()) << "the failure must not wait for the pause";
+    EXPECT_TRUE(m_device.FinalPacket().empty());
+    EXPECT_EQ(Words().back(), "close");
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadFileChangeTest, ::testing::ValuesIn(kFileChanges),
+                         CaseName<FileChange>);
 
 TEST_F(DownloadTest, PlainModeHearsNoDeviceSideError)
 {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::vector<std::string> RecordingView::Only(std::initializer_list<const char*> prefixes) const
@@ -119,6 +120,21 @@ std::string ScratchFolder::WriteSparseFile(const std::string& strName, uint64_t 
         ::close(fd);
     }
     return strPath;
+}
+
+void OverwriteInPlace(const std::string& strPath, uint64_t nOffset, const std::vector<uint8_t>& bytes)
+{
+    const int fd = ::open(strPath.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << "cannot open " << strPath;
+    EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(nOffset)),
+              static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+void SetModificationTimeLongAgo(const std::string& strPath)
+{
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, strPath.c_str(), times, 0), 0) << "cannot date " << strPath;
 }
 
 std::vector<uint8_t> TestPattern(size_t nLength, uint32_t nSeed)

@@ -140,6 +140,14 @@ private:
     std::string m_strPath;
 };
 
+// Writes the bytes into an existing file at nOffset, as another program would: without
+// truncating it and without asking for any lock.
+void OverwriteInPlace(const std::string& strPath, uint64_t nOffset, const std::vector<uint8_t>& bytes);
+
+// Dates the file's modification back by years, so that a later write shows in its times even
+// within the clock tick in which the file was made.
+void SetModificationTimeLongAgo(const std::string& strPath);
+
 // nLength bytes with no period near 2048 or 131072, so a byte out of place cannot go unseen.
 std::vector<uint8_t> TestPattern(size_t nLength, uint32_t nSeed = 1);
 

@@ -1,10 +1,14 @@
 #include "download/ExclusiveFile.h"
 
+#include "SmallDisk.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,13 +116,97 @@ TEST_F(ExclusiveFileTest, DiscardRemovesTheFile)
 
 TEST_F(ExclusiveFileTest, AFullDiskIsAWriteError)
 {
-    ExclusiveFile out;
-    if (!out.Open("/dev/full", ExclusiveFile::Mode::CreateWrite)) {
-        GTEST_SKIP() << "/dev/full cannot be opened here";
+    const auto disk = PathOf("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+
+    smalldisk::RunOnSmallDisk(disk, 64 * 1024, [&]() -> std::string {
+        ExclusiveFile out;
+        if (!out.Open(disk + "/out.bin", ExclusiveFile::Mode::CreateWrite)) {
+            return "cannot create a file on the small disk";
+        }
+        static char block[256 * 1024];
+        if (out.Write(block, sizeof block)) {
+            return "a write that filled the disk was reported as done";
+        }
+        return out.Error() == ENOSPC ? "" : "the write failed with errno " + std::to_string(out.Error());
+    });
+}
+
+// ---- paths that name no regular file: refused at once, never waited on ------------------------
+
+struct SpecialCase {
+    const char* name;
+    const char* path;  // "{fifo}" stands for a FIFO in the test's folder
+    ExclusiveFile::Mode mode;
+    int nError;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpecialFileTest : public ExclusiveFileTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialFileTest, IsRefusedWithoutWaiting)
+{
+    const SpecialCase& c = GetParam();
+    std::string path = c.path;
+    if (path == "{fifo}") {
+        path = PathOf("pipe");
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     }
-    char block[4096] = {};
-    EXPECT_FALSE(out.Write(block, sizeof block));
-    EXPECT_EQ(out.Error(), ENOSPC);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    ExclusiveFile file;
+    EXPECT_FALSE(file.Open(path, c.mode)) << "a file that is no regular file was taken";
+    EXPECT_EQ(file.Error(), c.nError);
+    EXPECT_FALSE(file.IsOpen());
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "the special file was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SpecialFileTest,
+    ::testing::Values(SpecialCase{"FifoForReading", "{fifo}", ExclusiveFile::Mode::Read, EINVAL},
+                      SpecialCase{"FifoForWriting", "{fifo}", ExclusiveFile::Mode::CreateWrite, ENXIO},
+                      SpecialCase{"NullDeviceForReading", "/dev/null", ExclusiveFile::Mode::Read, EINVAL},
+                      SpecialCase{"NullDeviceForWriting", "/dev/null", ExclusiveFile::Mode::CreateWrite, EINVAL},
+                      SpecialCase{"ZeroDevice", "/dev/zero", ExclusiveFile::Mode::Read, EINVAL},
+                      SpecialCase{"FullDevice", "/dev/full", ExclusiveFile::Mode::CreateWrite, EINVAL}),
+    [](const ::testing::TestParamInfo<SpecialCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ExclusiveFileTest, StampTellsALinkFromAnotherFileAndSeesAWrite)
+{
+    const auto path = PathOf("data.bin");
+    const auto link = PathOf("link.bin");
+    const auto other = PathOf("other.bin");
+    WriteFile(path, "0123456789");
+    WriteFile(other, "0123456789");
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+
+    ExclusiveFile file;
+    ASSERT_TRUE(file.Open(path, ExclusiveFile::Mode::Read));
+    FileStamp atOpen, ofLink, ofOther;
+    ASSERT_TRUE(file.Stamp(atOpen));
+    ASSERT_TRUE(StampOfPath(link, ofLink));
+    ASSERT_TRUE(StampOfPath(other, ofOther));
+    EXPECT_TRUE(ofLink.IsSameFile(atOpen));
+    EXPECT_FALSE(ofOther.IsSameFile(atOpen));
+    EXPECT_EQ(atOpen.nLength, 10);
+
+    FileStamp now;
+    ASSERT_TRUE(file.Stamp(now));
+    EXPECT_TRUE(now.IsUnchangedSince(atOpen));
+    std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << "X";  // same length
+    ASSERT_TRUE(file.Stamp(now));
+    EXPECT_FALSE(now.IsUnchangedSince(atOpen)) << "a write in place went unseen";
+    FileStamp missing;
+    EXPECT_FALSE(StampOfPath(PathOf("missing.bin"), missing));
 }
 
 }  // namespace

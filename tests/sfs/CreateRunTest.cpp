@@ -3,9 +3,12 @@
 #include "download/ExclusiveFile.h"
 #include "download/TextFormat.h"
 
+#include "SmallDisk.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -370,9 +373,17 @@ TEST_F(CreateRunTest, ImageThatCannotBeOpenedIsNamedInTheMessage)
         std::string image;
         std::string box;
     };
+    const std::string fifo = PathOf("pipe.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<Case> cases = {
         {"", "box Failed to open bin "},  // no image path chosen yet
         {PathOf("no-such-folder/sfs.bin"), "box Failed to open bin " + PathOf("no-such-folder/sfs.bin")},
+        {m_dir, "box Failed to open bin " + m_dir},
+        // Nobody reads the pipe: an open that waited for a reader would never come back.
+        {fifo, "box Failed to open bin " + fifo},
+        // A device would swallow the image and the run would report it complete.
+        {"/dev/null", "box Failed to open bin /dev/null"},
+        {"/dev/full", "box Failed to open bin /dev/full"},
     };
     AddFile("a.snd", "a");
     for (const Case& c : cases) {
@@ -409,34 +420,84 @@ TEST_F(CreateRunTest, SecondCreateOnTheSamePathFailsAndLeavesTheFirstImageWhole)
         << "the second click must not have truncated the image being written";
 }
 
-TEST_F(CreateRunTest, RowNamingTheImageItselfStopsTheLayoutPass)
+// ---- a row that cannot be read: refused before the image is touched --------------------------
+
+struct UnreadableRow {
+    const char* name;
+    // Makes the row's path in the folder, next to the image, and returns it.
+    std::string (*make)(const std::string& folder, const std::string& image);
+    bool bNotAsRoot;  // root reads what the test makes unreadable
+};
+
+void PrintTo(const UnreadableRow& c, std::ostream* os)
 {
-    WriteFile(m_image, "earlier image");
-    AddFile("a.snd", "a");
-    m_view.list.Add(m_image);
-
-    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
-
-    EXPECT_THAT(Boxes(), ElementsAre("box Failed to open " + m_image));
-    EXPECT_EQ(ReadFile(m_image), "");
-    EXPECT_THAT(m_view.Matching("log "), IsEmpty());
+    *os << c.name;
 }
 
-TEST_F(CreateRunTest, FileMissingInTheLayoutPassLeavesAnEmptyImageAndTheListAsItWas)
+const UnreadableRow kUnreadableRows[] = {
+    {"Missing", [](const std::string& folder, const std::string&) { return folder + "/gone.snd"; }, false},
+    {"Folder",
+     [](const std::string& folder, const std::string&) {
+         std::filesystem::create_directory(folder + "/sub.snd");
+         return folder + "/sub.snd";
+     },
+     false},
+    {"FifoNobodyWrites",
+     [](const std::string& folder, const std::string&) {
+         const std::string path = folder + "/pipe.snd";
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return path;
+     },
+     false},
+    {"Device", [](const std::string&, const std::string&) { return std::string("/dev/zero"); }, false},
+    {"Unreadable",
+     [](const std::string& folder, const std::string&) {
+         const std::string path = folder + "/secret.snd";
+         std::ofstream(path) << "secret";
+         EXPECT_EQ(::chmod(path.c_str(), 0), 0);
+         return path;
+     },
+     true},
+    {"TheImageItself", [](const std::string&, const std::string& image) { return image; }, false},
+    {"LinkToTheImage",
+     [](const std::string& folder, const std::string& image) {
+         const std::string path = folder + "/link.snd";
+         EXPECT_EQ(::symlink(image.c_str(), path.c_str()), 0);
+         return path;
+     },
+     false},
+    {"HardLinkOfTheImage",
+     [](const std::string& folder, const std::string& image) {
+         const std::string path = folder + "/hard.snd";
+         EXPECT_EQ(::link(image.c_str(), path.c_str()), 0);
+         return path;
+     },
+     false},
+};
+
+class CreateRunUnreadableRowTest : public CreateRunTest,
+                                   public ::testing::WithParamInterface<UnreadableRow> {};
+
+TEST_P(CreateRunUnreadableRowTest, StopsTheRunAndLeavesTheEarlierImageWhole)
 {
+    const UnreadableRow& c = GetParam();
+    if (c.bNotAsRoot && ::geteuid() == 0) {
+        GTEST_SKIP() << "root can read every file";
+    }
     WriteFile(m_image, "earlier image");
     AddFile("a.snd", "a");
-    m_view.list.Add(PathOf("gone.snd"));
+    const std::string row = c.make(m_dir, m_image);
+    m_view.list.Add(row);
 
     EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
 
-    EXPECT_THAT(Boxes(), ElementsAre("box Failed to open " + PathOf("gone.snd")));
-    EXPECT_TRUE(Exists(m_image));
-    EXPECT_EQ(ReadFile(m_image), "");
+    EXPECT_THAT(m_view.events, ElementsAre("range 0 2", "step 1", "pos 0", "text on", "box Failed to open " + row));
+    EXPECT_EQ(ReadFile(m_image), "earlier image") << "the earlier image was destroyed for nothing";
     EXPECT_EQ(m_view.list.rows.size(), 2u);
-    EXPECT_THAT(m_view.Matching("log "), IsEmpty());
-    EXPECT_THAT(m_view.Matching("update "), IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, CreateRunUnreadableRowTest, ::testing::ValuesIn(kUnreadableRows),
+                         [](const ::testing::TestParamInfo<UnreadableRow>& p) { return std::string(p.param.name); });
 
 TEST_F(CreateRunTest, FileMissingInTheWritingPassKeepsWhatWasWrittenBeforeIt)
 {
@@ -469,23 +530,63 @@ TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassLeavesAnEmptyImage)
     EXPECT_THAT(m_view.Matching("size "), IsEmpty());
 }
 
-TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutKeepsItsPlannedPlace)
+// ---- a source whose size is not what the layout planned ---------------------------------------
+
+TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutFailsAndKeepsOnlyTheFilesBeforeIt)
 {
-    const std::string a = AddFile("a.snd", "12345");
-    const std::string b = AddFile("bc.snd", "xyz");
-    m_clock.onWritingPassStart = [&] {
-        WriteFile(a, "12");      // shrinks from 5 to 2 bytes
-        WriteFile(b, "xyzXYZ");  // grows from 3 to 6 bytes
+    struct Case {
+        const char* what;
+        std::string newBytes;
     };
+    const std::vector<Case> cases = {{"shrinks", "B"}, {"grows", "BBBB"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_view = RecordingView();
+        AddFile("a.snd", "AAA");
+        const std::string b = AddFile("b.snd", "BB");
+        m_clock = FakeClock();
+        m_clock.onWritingPassStart = [&] { WriteFile(b, c.newBytes); };
 
-    EXPECT_EQ(Create(0), CreateFsRun::kExitDone);
+        EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
 
-    const std::string image = ReadFile(m_image);
-    ASSERT_EQ(image.size(), 45u) << "the image must keep its planned length";
-    EXPECT_EQ(Le32(image, 8), 5u) << "the header keeps the planned size";
-    EXPECT_EQ(image.substr(37, 5), Bytes({'1', '2', 0, 0, 0}));
-    EXPECT_EQ(Le32(image, 16 + 8), 3u);
-    EXPECT_EQ(image.substr(42), "xyz") << "the next file's data must start where its header says";
+        EXPECT_THAT(Boxes(), ElementsAre("box Failed to read " + b + " (its size changed since the layout)"));
+        // As after a file that cannot be opened: the files before it, nothing of it.
+        const std::string expected = Bytes({16, 0, 0, 0, 32, 0, 0, 0, 3, 0, 0, 0, 36, 0, 0, 0}) +
+                                     std::string(16, '\0') + Bytes({'a', 0, 0, 0}) + "AAA";
+        EXPECT_EQ(ReadFile(m_image), expected);
+        EXPECT_THAT(m_view.list.Paths(), ElementsAre(b));
+        EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
+        EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n")) << "no Completed line";
+    }
+}
+
+TEST_F(CreateRunTest, FileThatGivesOtherBytesThanItsSizeWhileCopiedRemovesTheImage)
+{
+    struct Case {
+        const char* path;  // files of the system whose contents never match the size they report
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {"/proc/self/status", "its size says 0 and it gives bytes"},
+        {"/sys/devices/system/cpu/online", "its size says 4096 and it gives a few bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!Exists(c.path)) {
+            continue;
+        }
+        m_view = RecordingView();
+        AddFile("a.snd", "AAA");
+        m_view.list.Add(c.path);
+
+        EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+
+        EXPECT_THAT(Boxes(), ElementsAre(std::string("box Failed to read ") + c.path +
+                                         " (its size changed since the layout)"));
+        EXPECT_FALSE(Exists(m_image)) << "an image whose header lies was left behind";
+        EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
+        EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n"));
+    }
 }
 
 TEST_F(CreateRunTest, ImagesThatCannotSitInTheFlashAreRefusedBeforeTheImageIsOpened)
@@ -544,18 +645,35 @@ TEST_F(CreateRunTest, FileThatGrowsPast4GBBeforeTheLayoutPassIsStillRefused)
     EXPECT_EQ(ReadFile(m_image), "");
 }
 
-TEST_F(CreateRunTest, FullDiskIsReportedAndBothFilesAreClosed)
+TEST_F(CreateRunTest, FullDiskRemovesThePartialImageAndClosesBothFiles)
 {
-    const std::string source = AddFile("a.snd", "a");
-    m_image = "/dev/full";
+    AddFile("a.snd", "small");  // fits: the image is partly written when the disk fills
+    const std::string big = AddFile("big.snd", std::string(256 * 1024, 'x'));
+    const std::string disk = PathOf("disk");
+    ASSERT_TRUE(std::filesystem::create_directory(disk));
+    m_image = disk + "/sfs.bin";
 
-    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
-
-    EXPECT_THAT(Boxes(), ElementsAre("box Failed to write bin /dev/full (No space left on device)"));
-    EXPECT_THAT(m_view.Matching("log "), IsEmpty());
-    ExclusiveFile check;
-    EXPECT_TRUE(check.Open(source, ExclusiveFile::Mode::Read)) << "the source was left open";
-    EXPECT_TRUE(check.Open("/dev/full", ExclusiveFile::Mode::CreateWrite)) << "the image was left open";
+    smalldisk::RunOnSmallDisk(disk, 64 * 1024, [&]() -> std::string {
+        if (Create(0, true) != CreateFsRun::kExitFailed) {
+            return "a run that filled the disk did not fail";
+        }
+        const std::vector<std::string> boxes = Boxes();
+        const std::string expected = "box Failed to write bin " + m_image + " (No space left on device)";
+        if (boxes != std::vector<std::string>{expected}) {
+            return "the user saw " + (boxes.empty() ? std::string("no box") : boxes.front());
+        }
+        if (Exists(m_image)) {
+            return "the partial image was left on the disk";
+        }
+        if (!m_view.Matching("handover ").empty()) {
+            return "a partial image was handed to the Download page";
+        }
+        ExclusiveFile check;
+        if (!check.Open(big, ExclusiveFile::Mode::Read)) {
+            return "the source was left open";
+        }
+        return {};
+    });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sound/ConvertRun.h"
 
 #include "download/ExclusiveFile.h"
+#include "sound/AdpcmEncoder.h"
 #include "SoundTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -304,6 +305,41 @@ TEST_F(ConvertRunTest, RowsRemovedByTheUserDuringTheRunDoNotChangeWhatIsConverte
     EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre(m_dir / "a.adm", m_dir / "c.adm"));
     EXPECT_THAT(m_view.adpcmList.Paths(), ElementsAre(m_dir / "added.wav"))
         << "the run removed a row it had not converted";
+}
+
+TEST_F(ConvertRunTest, TwoInputsWithOneOutputNameKeepTheFirstResultAndMoveItOnce)
+{
+    const std::vector<int> firstSamples = {100, -200, 300, -400, 500, -600, 700, -800};
+    List("t.wav");
+    const std::string second = m_dir / "t.aif";
+    WriteBytes(second, CanonicalWav(Samples16({9000, 9000, -9000, -9000, 1, 2, 3, 4})));
+    m_view.adpcmList.AddRow(second);
+    List("u.wav");
+    Run(true, true);
+
+    const std::string output = m_dir / "t.adm";
+    EXPECT_THAT(m_view.Only({"message"}),
+                ElementsAre("message Can not write \"" + output + "\", it was written by this run already"));
+    std::string firstCodes(firstSamples.size() / 2, '\0');
+    const std::string firstData = Samples16(firstSamples);
+    firstCodes.resize(EncodeAdpcm(reinterpret_cast<const uint8_t*>(firstData.data()),
+                                  static_cast<uint32_t>(firstData.size()),
+                                  reinterpret_cast<uint8_t*>(firstCodes.data())));
+    EXPECT_EQ(ReadBytes(output), firstCodes) << "the first file's result was replaced by the second's";
+    EXPECT_THAT(m_view.adpcmList.Paths(), ElementsAre(second)) << "the refused row must stay listed";
+    EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre(output, m_dir / "u.adm"))
+        << "one output was moved twice";
+    EXPECT_EQ(m_view.log, Done("t.wav") + Done("u.wav"));
+}
+
+TEST_F(ConvertRunTest, ASecondRunReplacesTheOutputsOfTheFirst)
+{
+    List("a.wav");
+    Run(true, false);
+    Run(true, false);
+
+    EXPECT_THAT(m_view.Only({"message"}), IsEmpty()) << "only outputs of the same run are kept";
+    EXPECT_EQ(m_view.log, Done("a.wav") + Done("a.wav"));
 }
 
 TEST(ExclusiveFileSize, IsZeroForAFileThatCannotBeOpened)

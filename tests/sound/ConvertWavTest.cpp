@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,16 +66,21 @@ void PrintTo(const NameCase& c, std::ostream* os)
 
 class SoundOutputPathTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(SoundOutputPathTest, ReplacesWhatFollowsTheLastDotOfTheWholePath)
+TEST_P(SoundOutputPathTest, ReplacesWhatFollowsTheLastDotOfTheFileNameAndStaysInItsFolder)
 {
-    EXPECT_EQ(SoundOutputPath(GetParam().input, "adm"), GetParam().output);
+    EXPECT_EQ(SoundOutputPath(GetParam().input, "adm"), GetParam().output)
+        << "the output would not be written beside its input";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SoundOutputPathTest,
     ::testing::Values(NameCase{"/snd/x.wav", "/snd/x.adm"},
                       NameCase{"/x", "/x.adm"},
                       NameCase{"/x.y.wav", "/x.y.adm"},
-                      NameCase{"/a.b/c", "/a.adm"},
+                      NameCase{"/a.b/c", "/a.b/c.adm"},
+                      NameCase{"/a.b/c.wav", "/a.b/c.adm"},
+                      NameCase{"my.sounds/beep", "my.sounds/beep.adm"},
+                      NameCase{"beep", "beep.adm"},
+                      NameCase{"/snd/.wav", "/snd/.adm"},
                       NameCase{"/snd/x.", "/snd/x.adm"}));
 
 // ---- what is written ----
@@ -138,32 +147,159 @@ TEST_F(ConvertWavTest, EmptySampleDataGivesAnEmptyOutputInEitherMode)
     EXPECT_TRUE(m_view.messages.empty());
 }
 
-TEST_F(ConvertWavTest, AnAdmInputIsReplacedByItsOwnOutput)
+TEST_F(ConvertWavTest, AnInputInADottedFolderWritesBesideItAndLeavesTheParentAlone)
 {
-    const std::string wav = Put("square.adm", CanonicalWav(SquareWaveData()));
+    ASSERT_TRUE(std::filesystem::create_directory(m_dir / "my.sounds"));
+    const std::string wav = Put("my.sounds/beep", CanonicalWav(SquareWaveData()));
+    WriteBytes(m_dir / "my.adm", "someone else's file");
 
-    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), wav);
-    EXPECT_EQ(ReadBytes(wav), kSquareWaveCodes);
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), m_dir / "my.sounds/beep.adm");
+    EXPECT_EQ(ReadBytes(m_dir / "my.sounds/beep.adm"), kSquareWaveCodes);
+    EXPECT_EQ(ReadBytes(m_dir / "my.adm"), "someone else's file") << "a file outside the folder was replaced";
 }
 
-TEST_F(ConvertWavTest, ASndInputIsNotReplacedAndNothingIsSaid)
-{
-    const std::string bytes = CanonicalWav(Samples16({1, 2, 3}));
-    const std::string wav = Put("tone.snd", bytes);
+// ---- an output that would replace its own input ----
 
-    EXPECT_EQ(ConvertWav(wav, kRaw, m_view), "");
-    EXPECT_TRUE(m_view.messages.empty());
-    EXPECT_EQ(ReadBytes(wav), bytes) << "the input was damaged by its own output";
+enum class Link { None, Symbolic, Hard };
+
+struct OwnInputCase {
+    const char* name;
+    const char* input;
+    int mode;
+    Link link;  // the output's name is a link to the input
+};
+
+void PrintTo(const OwnInputCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F(ConvertWavTest, AnOutputThatCannotBeCreatedReturnsEmptyWithoutAMessage)
+class OwnInput : public ConvertWavTest, public ::testing::WithParamInterface<OwnInputCase> {};
+
+TEST_P(OwnInput, IsRefusedWithABoxAndTheInputStaysAsItWas)
+{
+    const OwnInputCase& c = GetParam();
+    const std::string bytes = CanonicalWav(SquareWaveData());
+    const std::string wav = Put(c.input, bytes);
+    const std::string output = SoundOutputPath(wav, c.mode == kRaw ? "snd" : "adm");
+    if (c.link == Link::Symbolic) {
+        ASSERT_EQ(::symlink(wav.c_str(), output.c_str()), 0);
+    } else if (c.link == Link::Hard) {
+        ASSERT_EQ(::link(wav.c_str(), output.c_str()), 0);
+    }
+
+    EXPECT_EQ(ConvertWav(wav, c.mode, m_view), "");
+
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"Can not write \"" + output + "\", it is the input file"});
+    EXPECT_EQ(ReadBytes(wav), bytes) << "the input was replaced by its own output";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnInput,
+    ::testing::Values(OwnInputCase{"AdmInputInAdpcmMode", "keep.adm", kAdpcm, Link::None},
+                      OwnInputCase{"SndInputInRawMode", "keep.snd", kRaw, Link::None},
+                      OwnInputCase{"OutputNameLinksToTheInput", "tone.wav", kAdpcm, Link::Symbolic},
+                      OwnInputCase{"OutputNameIsAHardLinkOfTheInput", "tone.wav", kRaw, Link::Hard}),
+    soundtest::CaseName());
+
+TEST_F(ConvertWavTest, AnOutputWrittenEarlierInTheRunIsNotReplaced)
+{
+    std::vector<FileStamp> written;
+    const std::string first = Put("t.wav", CanonicalWav(SquareWaveData()));
+    const std::string second = Put("t.aif", CanonicalWav(Samples16({1, 2, 3, 4})));
+
+    EXPECT_EQ(ConvertWav(first, kAdpcm, m_view, &written), m_dir / "t.adm");
+    EXPECT_EQ(ConvertWav(second, kAdpcm, m_view, &written), "");
+
+    EXPECT_EQ(m_view.messages,
+              std::vector<std::string>{"Can not write \"" + (m_dir / "t.adm") + "\", it was written by this run already"});
+    EXPECT_EQ(ReadBytes(m_dir / "t.adm"), kSquareWaveCodes) << "the first result was lost";
+}
+
+// ---- an output that cannot be created: the box names it, nothing else changes ----
+
+struct BlockedOutputCase {
+    const char* name;
+    // Puts something in the way of the output and returns what holds it there, if anything.
+    std::function<std::unique_ptr<ExclusiveFile>(const std::string& output)> block;
+};
+
+void PrintTo(const BlockedOutputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BlockedOutput : public ConvertWavTest, public ::testing::WithParamInterface<BlockedOutputCase> {};
+
+TEST_P(BlockedOutput, IsReportedByNameAndNothingIsWritten)
 {
     const std::string wav = Put("tone.wav", CanonicalWav(Samples16({1, 2, 3, 4})));
-    ExclusiveFile holder;
-    ASSERT_TRUE(holder.Open(m_dir / "tone.adm", ExclusiveFile::Mode::CreateWrite));
+    const std::string output = m_dir / "tone.adm";
+    const auto holder = GetParam().block(output);
 
     EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), "");
-    EXPECT_TRUE(m_view.messages.empty());
+
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"Can not write \"" + output + "\""})
+        << "the user was not told why the file was not converted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockedOutput,
+    ::testing::Values(
+        BlockedOutputCase{"FolderInTheWay",
+                          [](const std::string& output) {
+                              EXPECT_TRUE(std::filesystem::create_directory(output));
+                              return std::unique_ptr<ExclusiveFile>();
+                          }},
+        BlockedOutputCase{"HeldByAnotherOpener",
+                          [](const std::string& output) {
+                              auto holder = std::make_unique<ExclusiveFile>();
+                              EXPECT_TRUE(holder->Open(output, ExclusiveFile::Mode::CreateWrite));
+                              return holder;
+                          }},
+        BlockedOutputCase{"FifoNobodyReads",
+                          [](const std::string& output) {
+                              EXPECT_EQ(::mkfifo(output.c_str(), 0600), 0);
+                              return std::unique_ptr<ExclusiveFile>();
+                          }}),
+    soundtest::CaseName());
+
+TEST_F(ConvertWavTest, AnOutputNameTooLongIsReportedByName)
+{
+    const std::string stem(253, 'n');  // the input's name fits; with ".adm" the output's does not
+    const std::string wav = Put(stem + ".w", CanonicalWav(Samples16({1, 2})));
+
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), "");
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"Can not write \"" + (m_dir / (stem + ".adm")) + "\""});
+}
+
+TEST_F(ConvertWavTest, AnOutputInAReadOnlyFolderIsReportedByName)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into a read-only folder";
+    }
+    ASSERT_TRUE(std::filesystem::create_directory(m_dir / "ro"));
+    const std::string wav = Put("ro/tone.wav", CanonicalWav(Samples16({1, 2})));
+    ASSERT_EQ(::chmod((m_dir / "ro").c_str(), 0555), 0);
+
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), "");
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"Can not write \"" + (m_dir / "ro/tone.adm") + "\""});
+    ::chmod((m_dir / "ro").c_str(), 0755);
+}
+
+// ---- inputs that are no regular file: refused at once, never waited on ----
+
+TEST_F(ConvertWavTest, AnInputThatIsNoRegularFileCannotBeOpened)
+{
+    const std::string fifo = m_dir / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& input : {fifo, std::string("/dev/null"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(input);
+        m_view.messages.clear();
+        EXPECT_EQ(ConvertWav(input, kRaw, m_view), "");
+        EXPECT_EQ(m_view.messages, std::vector<std::string>{"Can not open \"" + input + "\""});
+    }
+    EXPECT_FALSE(Exists(m_dir / "pipe.snd"));
 }
 
 // ---- refusals: the message, and no output file ----
@@ -219,9 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error, Unsupport Wave Format"},
         RefusalCase{"FloatingPointInAdpcmMode", CanonicalWav(Samples16({1, 2}), {3, 1, 16}), kAdpcm,
                     "Error, Unsupport Wave Format"},
-        RefusalCase{"NoDataChunk", RiffWave(Chunk("fmt ", FmtBody({})) + Chunk("LIST", "INFOabcd")),
-                    kRaw, "Error, Unsupport Wave Format"},
-        RefusalCase{"LongFmtAndNoDataChunk", RiffWave(Chunk("fmt ", FmtBody({}, "\0\0")) + Chunk("junk", "12345678")),
+        RefusalCase{"LongFmtAndNoDataChunk", RiffWave(Chunk("fmt ", FmtBody({}, std::string(2, '\0'))) + Chunk("junk", "12345678")),
                     kAdpcm, "Error, Unsupport Wave Format"}),
     soundtest::CaseName());
 
@@ -275,7 +409,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          Chunk("data", kData)},
         LayoutCase{"OddChunkIsPadded", Chunk("fmt ", FmtBody({})) + Chunk("note", "odd") + Chunk("data", kData)},
         LayoutCase{"FactThenDataThenList", Chunk("fmt ", FmtBody({})) + Chunk("fact", Le32(6)) +
-                                               Chunk("data", kData) + Chunk("LIST", "INFO")}),
+                                               Chunk("data", kData) + Chunk("LIST", "INFO")},
+        // A 16-byte "fmt " chunk and no chunk named "data" anywhere: the canonical header is
+        // taken as it stands, whatever the name at offset 36.
+        LayoutCase{"CanonicalWithAnUpperCaseDataName", Chunk("fmt ", FmtBody({})) + Chunk("DATA", kData)},
+        LayoutCase{"CanonicalWithListInPlaceOfData", Chunk("fmt ", FmtBody({})) + Chunk("LIST", kData)},
+        LayoutCase{"CanonicalWithAZeroName", Chunk("fmt ", FmtBody({})) + Chunk(std::string(4, '\0').c_str(), kData)}),
     soundtest::CaseName());
 
 // ---- a header that promises more than the file holds ----

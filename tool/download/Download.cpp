@@ -84,7 +84,7 @@ DownloadOutcome DownloadRun::Exchange()
         m_view.ShowMessage(kNorAddressTooLow);
         return DownloadOutcome::Failed;
     }
-    const int64_t nLength = m_file.Length();
+    const int64_t nLength = m_fileAtOpen.nLength;
     if (nLength > kMaxFileLength) {
         m_view.ShowMessage(FormatText(kFileTooLarge, m_settings.strPath.c_str()));
         return DownloadOutcome::Failed;
@@ -115,7 +115,7 @@ DownloadOutcome DownloadRun::Exchange()
 
 bool DownloadRun::OpenFile()
 {
-    if (!m_file.Open(m_settings.strPath, ExclusiveFile::Mode::Read) || m_file.Length() < 0) {
+    if (!m_file.Open(m_settings.strPath, ExclusiveFile::Mode::Read) || !m_file.Stamp(m_fileAtOpen)) {
         const std::string strText = FormatText(kCannotOpen, m_settings.strPath.c_str());
         m_view.AppendLog(strText);
         m_view.ShowMessage(strText);
@@ -126,7 +126,7 @@ bool DownloadRun::OpenFile()
 
 bool DownloadRun::Handshake()
 {
-    if (WriteUsb(m_packet.data(), BuildHandshake(m_packet.data())) == 0) {
+    if (!WriteUsb(m_packet.data(), BuildHandshake(m_packet.data()))) {
         m_view.ShowMessage(kCannotWriteMagic);
         return false;
     }
@@ -146,7 +146,7 @@ bool DownloadRun::Request()
 {
     const uint32_t nInfo = BuildInfo(m_packet.data(), m_settings.target, m_settings.dwAddress,
                                      m_dwLength, m_settings.bVerify);
-    if (WriteUsb(m_packet.data(), nInfo) == 0) {
+    if (!WriteUsb(m_packet.data(), nInfo)) {
         m_view.ShowMessage(kCannotWriteInformation);
         return false;
     }
@@ -188,6 +188,12 @@ DownloadOutcome DownloadRun::SendBlocks()
         m_dwSent += nBlockBytes;
         ShowBlockProgress(nBlock);
     }
+    // The lock keeps out only those who ask for it: another program may have rewritten the file
+    // while it streamed, and the flash would then hold part old, part new data.
+    if (!IsFileAsOpened()) {
+        m_view.ShowMessage(kCannotDownload);
+        return DownloadOutcome::Failed;
+    }
     return Complete();
 }
 
@@ -196,7 +202,7 @@ bool DownloadRun::SendPlainBlock(uint32_t nBlockBytes)
     if (!ReadFileInto(m_pBlock.get(), nBlockBytes)) {
         return false;
     }
-    if (WriteUsb(m_pBlock.get(), nBlockBytes) == 0) {
+    if (!WriteUsb(m_pBlock.get(), nBlockBytes)) {
         m_view.ShowMessage(kCannotDownload);
         return false;
     }
@@ -210,7 +216,7 @@ bool DownloadRun::SendVerifiedBlock(uint32_t nBlockBytes)
         if (!ReadFileInto(m_pBlock.get(), nChunk)) {
             return false;
         }
-        if (WriteUsb(m_pBlock.get(), nChunk) == 0) {
+        if (!WriteUsb(m_pBlock.get(), nChunk)) {
             m_view.ShowMessage(kCannotDownload);
             return false;
         }
@@ -238,7 +244,17 @@ bool DownloadRun::ReadFileInto(uint8_t* pBuffer, uint32_t nBytes)
         m_view.ShowMessage(kCannotDownload);
         return false;
     }
+    if (!m_bHeadKept) {
+        std::memcpy(m_imageHead, pBuffer, std::min<size_t>(nBytes, sizeof m_imageHead));
+        m_bHeadKept = true;
+    }
     return true;
+}
+
+bool DownloadRun::IsFileAsOpened() const
+{
+    FileStamp now;
+    return m_file.Stamp(now) && now.IsUnchangedSince(m_fileAtOpen);
 }
 
 void DownloadRun::ShowBlockProgress(uint32_t nBlock)
@@ -257,7 +273,7 @@ void DownloadRun::ShowBlockProgress(uint32_t nBlock)
 DownloadOutcome DownloadRun::Stop()
 {
     // The stop packet stands where the next block or chunk would have gone; no answer follows.
-    if (WriteUsb(m_pBlock.get(), BuildStopPacket(m_pBlock.get())) == 0) {
+    if (!WriteUsb(m_pBlock.get(), BuildStopPacket(m_pBlock.get()))) {
         m_view.ShowMessage(kCannotWriteStop);
     }
     m_view.ShowMessage(kStopped);
@@ -281,14 +297,9 @@ DownloadOutcome DownloadRun::Complete()
 
 void DownloadRun::SendFinal()
 {
-    // A file shorter than the head leaves zeros in the bytes it cannot fill. A head that cannot
-    // be read at all is not guessed at: the device is better off without the final command.
-    uint8_t imageHead[DL_FINAL_IMAGE_HEAD_LENGTH] = {};
-    if (!m_file.Seek(0) || m_file.Read(imageHead, sizeof imageHead) < 0) {
-        m_view.ShowMessage(kCannotDownload);
-        return;
-    }
-    WriteUsb(m_packet.data(), BuildFinal(m_packet.data(), imageHead));  // the device never answers
+    // The head as it went to the device: the file may have been rewritten while the question
+    // was open. Nothing is tested and the device never answers.
+    WriteUsb(m_packet.data(), BuildFinal(m_packet.data(), m_imageHead));
 }
 
 void DownloadRun::RestorePage()
@@ -301,11 +312,13 @@ void DownloadRun::RestorePage()
     m_view.ShowDownloadButton();
 }
 
-uint32_t DownloadRun::WriteUsb(const uint8_t* pBuffer, uint32_t nLength)
+bool DownloadRun::WriteUsb(const uint8_t* pBuffer, uint32_t nLength)
 {
+    // libusb gives the bytes that moved before a time-out, WinUSB those of a failed transfer:
+    // a part of a packet is never what the device was meant to get.
     uint32_t nMoved = 0;
     m_pfnWrite(pBuffer, nLength, &nMoved, DL_TIMEOUT_MS);
-    return nMoved;
+    return nMoved == nLength;
 }
 
 uint32_t DownloadRun::ReadUsb(uint8_t* pBuffer, uint32_t nLength)

@@ -72,13 +72,15 @@ private:
     bool SendVerifiedBlock(uint32_t nBlockBytes);
     bool ReadFileInto(uint8_t* pBuffer, uint32_t nBytes);
     void ShowBlockProgress(uint32_t nBlock);
+    bool IsFileAsOpened() const;
     DownloadOutcome Stop();
     DownloadOutcome Complete();
     void SendFinal();
     void RestorePage();
 
-    // One transfer each; the count is 0 when the transfer failed.
-    uint32_t WriteUsb(const uint8_t* pBuffer, uint32_t nLength);
+    // One transfer each. A write succeeds only when every byte of it moved; a read gives the
+    // count of bytes that came, 0 when the transfer failed.
+    bool WriteUsb(const uint8_t* pBuffer, uint32_t nLength);
     uint32_t ReadUsb(uint8_t* pBuffer, uint32_t nLength);
 
     IDownloadView& m_view;
@@ -97,7 +99,12 @@ private:
 
     std::array<uint8_t, DL_REPLY_SIZE> m_packet{};  // built packets and every answer
     ExclusiveFile m_file;
+    FileStamp m_fileAtOpen;                         // what the file was when it was opened
     uint32_t m_dwLength = 0;
+    // The file's first bytes as they went to the device, for the final command; zeros where a
+    // shorter file has none.
+    uint8_t m_imageHead[DL_FINAL_IMAGE_HEAD_LENGTH] = {};
+    bool m_bHeadKept = false;
     std::unique_ptr<uint8_t[]> m_pBlock;            // DL_BLOCK_SIZE bytes, taken once
     uint32_t m_nBlocks = 0;
     int m_nProgressMax = 0;

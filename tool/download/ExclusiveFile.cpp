@@ -31,36 +31,87 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept
     return *this;
 }
 
+namespace {
+
+FileStamp StampOf(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.nDevice = static_cast<uint64_t>(st.st_dev);
+    stamp.nInode = static_cast<uint64_t>(st.st_ino);
+    stamp.nLength = static_cast<int64_t>(st.st_size);
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return stamp;
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool FileStamp::IsSameFile(const FileStamp& other) const
+{
+    return nDevice == other.nDevice && nInode == other.nInode;
+}
+
+bool FileStamp::IsUnchangedSince(const FileStamp& earlier) const
+{
+    return IsSameFile(earlier) && nLength == earlier.nLength &&
+           SameTime(modified, earlier.modified) && SameTime(changed, earlier.changed);
+}
+
+bool StampOfPath(const std::string& strPath, FileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) {
+        return false;
+    }
+    stamp = StampOf(st);
+    return true;
+}
+
 bool ExclusiveFile::Open(const std::string& strPath, Mode mode)
 {
     Close();
 
-    // No O_TRUNC here: truncation waits until the lock is ours.
+    // No O_TRUNC here: truncation waits until the lock is ours. O_NONBLOCK keeps a FIFO from
+    // holding the open until some other program opens its other end.
     const int flags = (mode == Mode::Read) ? O_RDONLY : (O_WRONLY | O_CREAT);
-    int fd = ::open(strPath.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = ::open(strPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
         m_nError = errno;
         return false;
     }
-
-    // Windows refuses to open a folder as a file; open() here would succeed on one for reading.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        m_nError = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const auto fail = [this, fd](int nError) {
+        m_nError = nError;
         ::close(fd);
         return false;
+    };
+
+    // Windows refuses to open a folder as a file; open() here succeeds on one for reading, and
+    // on a device or a FIFO in either mode.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return fail(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+
+    // Reads and writes of the file wait as they always do.
+    const int nStatusFlags = ::fcntl(fd, F_GETFL);
+    if (nStatusFlags < 0 || ::fcntl(fd, F_SETFL, nStatusFlags & ~O_NONBLOCK) != 0) {
+        return fail(errno);
     }
 
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        m_nError = errno;
-        ::close(fd);
-        return false;
+        return fail(errno);
     }
 
-    if (mode == Mode::CreateWrite && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-        m_nError = errno;
-        ::close(fd);
-        return false;
+    if (mode == Mode::CreateWrite && ::ftruncate(fd, 0) != 0) {
+        return fail(errno);
     }
 
     m_fd = fd;
@@ -87,11 +138,18 @@ void ExclusiveFile::Discard()
 
 int64_t ExclusiveFile::Length() const
 {
+    FileStamp stamp;
+    return Stamp(stamp) ? stamp.nLength : -1;
+}
+
+bool ExclusiveFile::Stamp(FileStamp& stamp) const
+{
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
-        return -1;
+        return false;
     }
-    return static_cast<int64_t>(st.st_size);
+    stamp = StampOf(st);
+    return true;
 }
 
 bool ExclusiveFile::Seek(uint64_t nOffset)

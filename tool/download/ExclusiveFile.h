@@ -5,11 +5,35 @@
 // other open of that file through this class fails, from this process or another. The lock is
 // an exclusive flock() taken right after open(); a file opened for writing is truncated only
 // once the lock is held, so a failed second open never destroys what the holder is writing.
+//
+// Only regular files are taken. A FIFO, a device or a socket could block the opening thread for
+// good, or stream without end, and none of them is a file the tool means to read or write.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
+
+// What the file system tells of a file: which file it is, its length, and the times that every
+// write, resize or other change of it moves on.
+struct FileStamp {
+    uint64_t nDevice = 0;
+    uint64_t nInode = 0;
+    int64_t nLength = 0;
+    timespec modified{};
+    timespec changed{};
+
+    // The same file, whatever name or link it was reached by.
+    bool IsSameFile(const FileStamp& other) const;
+
+    // The same file, with the same length and times: nobody has written or resized it between
+    // the two stamps.
+    bool IsUnchangedSince(const FileStamp& earlier) const;
+};
+
+// The stamp of the file that strPath names, links followed. False when there is none.
+bool StampOfPath(const std::string& strPath, FileStamp& stamp);
 
 class ExclusiveFile {
 public:
@@ -25,10 +49,11 @@ public:
     ExclusiveFile(ExclusiveFile&& other) noexcept;
     ExclusiveFile& operator=(ExclusiveFile&& other) noexcept;
 
-    // Opens strPath in the given mode, closing whatever this object held before.
-    // Returns false when the file is missing (Read), is a folder, is held by another
-    // ExclusiveFile (Error() is then EWOULDBLOCK) or cannot be opened for another reason.
-    // On false nothing is held and an existing file is left as it was.
+    // Opens strPath in the given mode, closing whatever this object held before. Never waits.
+    // Returns false when the file is missing (Read), is no regular file (Error() is then EISDIR
+    // for a folder, EINVAL for anything else), is held by another ExclusiveFile (EWOULDBLOCK) or
+    // cannot be opened for another reason. On false nothing is held and an existing file is left
+    // as it was.
     bool Open(const std::string& strPath, Mode mode);
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -42,6 +67,9 @@ public:
 
     // The file's length in bytes, or -1 on failure.
     int64_t Length() const;
+
+    // The open file's stamp. False on failure.
+    bool Stamp(FileStamp& stamp) const;
 
     // Moves the file position to an absolute offset. False on failure.
     bool Seek(uint64_t nOffset);

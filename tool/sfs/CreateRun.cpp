@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <new>
 #include <system_error>
 
 namespace {
+
+const char kFailedToOpen[] = "Failed to open %s";
+const char kFailedToRead[] = "Failed to read %s (%s)";
+const char kFailedToWrite[] = "Failed to write bin %s (%s)";
+const char kSizeChanged[] = "its size changed since the layout";
 
 std::string ErrorText(int nError)
 {
@@ -20,8 +24,17 @@ std::string ErrorText(int nError)
 
 std::string WriteFailure(const ExclusiveFile& image)
 {
-    return FormatText("Failed to write bin %s (%s)", image.Path().c_str(),
-                      ErrorText(image.Error()).c_str());
+    return FormatText(kFailedToWrite, image.Path().c_str(), ErrorText(image.Error()).c_str());
+}
+
+std::string ReadFailure(const ExclusiveFile& source)
+{
+    return FormatText(kFailedToRead, source.Path().c_str(), ErrorText(source.Error()).c_str());
+}
+
+std::string SizeChanged(const std::string& strPath)
+{
+    return FormatText(kFailedToRead, strPath.c_str(), kSizeChanged);
 }
 
 }  // namespace
@@ -65,6 +78,14 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     m_view.ProgressSetPos(0);
     m_view.ProgressSetShowText(true);
 
+    // Layout pass: every source is opened before the image is, so that a row that cannot be read
+    // stops the run while an earlier image at the path is still whole.
+    if (!(strFailure = MeasureSources(sources)).empty() ||
+        !(strFailure = Refusal(sources)).empty()) {  // a file may have grown since stat()
+        m_view.ShowMessage(strFailure);
+        return kExitFailed;
+    }
+
     ExclusiveFile image;
     if (!image.Open(m_settings.strImagePath, ExclusiveFile::Mode::CreateWrite)) {
         m_view.ShowMessage(FormatText("Failed to open bin %s", m_settings.strImagePath.c_str()));
@@ -76,13 +97,6 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
         m_view.ShowMessage(strText);
         return kExitFailed;
     };
-
-    // Layout pass: every source is opened now, so a file that cannot be read stops the run
-    // before any of the image is written.
-    if (!(strFailure = MeasureSources(sources)).empty() ||
-        !(strFailure = Refusal(sources)).empty()) {  // a file may have grown since stat()
-        return fail(strFailure);
-    }
     const SfsLayout layout = LayoutSimpleFS(m_settings.dwImageOffset, sources);
 
     // One bounded buffer serves every file.
@@ -144,17 +158,19 @@ std::string CreateFsRun::Refusal(const std::vector<SfsSource>& sources) const
 
 std::string CreateFsRun::MeasureSources(std::vector<SfsSource>& sources) const
 {
+    // The image is not held yet, so a row that names it (or a link to it) would open: it is
+    // refused here as it would be while the image is held.
+    FileStamp image;
+    const bool bImageExists = StampOfPath(m_settings.strImagePath, image);
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::string& strPath = m_rows[i].strPath;
         ExclusiveFile source;
-        if (!source.Open(strPath, ExclusiveFile::Mode::Read)) {
-            return FormatText("Failed to open %s", strPath.c_str());
+        FileStamp stamp;
+        if (!source.Open(strPath, ExclusiveFile::Mode::Read) || !source.Stamp(stamp) ||
+            (bImageExists && stamp.IsSameFile(image))) {
+            return FormatText(kFailedToOpen, strPath.c_str());
         }
-        const int64_t nLength = source.Length();
-        if (nLength < 0) {
-            return FormatText("Failed to read %s (%s)", strPath.c_str(), ErrorText(errno).c_str());
-        }
-        sources[i].nLength = static_cast<uint64_t>(nLength);
+        sources[i].nLength = static_cast<uint64_t>(stamp.nLength);
     }
     return {};
 }
@@ -166,8 +182,20 @@ std::string CreateFsRun::WriteEntry(ExclusiveFile& image, size_t i, const CSimpl
     const std::string& strPath = m_rows[i].strPath;
     ExclusiveFile source;
     if (!source.Open(strPath, ExclusiveFile::Mode::Read)) {
-        return FormatText("Failed to open %s", strPath.c_str());
+        return FormatText(kFailedToOpen, strPath.c_str());
     }
+    // The header would promise other bytes than the file now holds. Nothing of this file is
+    // written yet, so the image keeps the files before it.
+    if (source.Length() != static_cast<int64_t>(rec.GetSize())) {
+        return SizeChanged(strPath);
+    }
+
+    // From the header on, a failure leaves an image whose headers lie or that is cut short: it
+    // is removed while still held, so that nobody takes it for a whole image.
+    const auto spoiled = [&image](const std::string& strText) {
+        image.Discard();
+        return strText;
+    };
 
     // Offsets are image addresses less the base, modulo 2^32 like the addresses themselves.
     const uint32_t dwBase = m_settings.dwImageOffset;
@@ -176,27 +204,30 @@ std::string CreateFsRun::WriteEntry(ExclusiveFile& image, size_t i, const CSimpl
         !image.Seek(static_cast<uint32_t>(rec.GetNameAddr() - dwBase)) ||
         !image.Write(strName.c_str(), strName.size() + 1) ||
         !image.Seek(static_cast<uint32_t>(rec.GetDataAddr() - dwBase))) {
-        return WriteFailure(image);
+        return spoiled(WriteFailure(image));
     }
 
-    // Exactly the planned size at most: a file that grew since the layout pass gives only its
-    // planned bytes, and one that shrank leaves a gap that keeps the next file's data where its
-    // header says.
+    // Exactly the planned size, then nothing more: a file that another program cuts or extends
+    // while it is copied would leave zeros in place of data, or data the header does not count.
     uint64_t nLeft = rec.GetSize();
     while (nLeft > 0) {
         const size_t nWant = static_cast<size_t>(std::min<uint64_t>(nBuffer, nLeft));
         const int64_t nRead = source.Read(pBuffer, nWant);
         if (nRead < 0) {
-            return FormatText("Failed to read %s (%s)", strPath.c_str(),
-                              ErrorText(source.Error()).c_str());
+            return spoiled(ReadFailure(source));
         }
         if (nRead == 0) {
-            break;
+            return spoiled(SizeChanged(strPath));
         }
         if (!image.Write(pBuffer, static_cast<size_t>(nRead))) {
-            return WriteFailure(image);
+            return spoiled(WriteFailure(image));
         }
         nLeft -= static_cast<uint64_t>(nRead);
+    }
+    unsigned char byBeyond = 0;
+    const int64_t nBeyond = source.Read(&byBeyond, 1);
+    if (nBeyond != 0) {
+        return spoiled(nBeyond < 0 ? ReadFailure(source) : SizeChanged(strPath));
     }
     return {};
 }

@@ -50,7 +50,10 @@ public:
 
     // Builds the image. Returns kExitDone after a completed run and after the empty-list
     // message, kExitFailed after any failure, which has been shown in a message box; both
-    // files are closed on every way out.
+    // files are closed on every way out. Every row is opened before the image is, so a row that
+    // cannot be read leaves an earlier image whole. A source whose size is not the planned one
+    // fails the run; when its header is written already, or when the image cannot be written,
+    // the image is removed.
     unsigned Run(const CreateFsSettings& settings);
 
 private:

@@ -67,8 +67,9 @@ void ConvertRun::Run(bool bAdpcm, bool bAutoMove)
 
     const int nAdpcm = bAdpcm ? 1 : 0;
     uint64_t nDone = 0;
+    std::vector<FileStamp> written;  // two rows of one run never write the same file
     for (const FileListRow& row : rows) {
-        const std::string strOutput = ConvertWav(row.strPath, nAdpcm, m_view);
+        const std::string strOutput = ConvertWav(row.strPath, nAdpcm, m_view, &written);
         if (strOutput.empty()) {
             continue;  // ConvertWav has said why; the row stays where it is
         }

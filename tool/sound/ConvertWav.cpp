@@ -18,6 +18,8 @@ constexpr char kUnsupportedFormat[] = "Error, Unsupport Wave Format";
 constexpr char kAdpcmOnlyMono16[] = "Err, ADPCM support only 16bit PCM MONO";
 constexpr char kNoMemory[] = "Not enough memory to convert \"%s\"";
 constexpr char kCanNotWrite[] = "Can not write \"%s\"";
+constexpr char kCanNotWriteOverInput[] = "Can not write \"%s\", it is the input file";
+constexpr char kCanNotWriteAgain[] = "Can not write \"%s\", it was written by this run already";
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint32_t kCanonicalFmtSize = 16;
@@ -76,8 +78,9 @@ Locate LocateSampleData(ExclusiveFile& input, const WAV_HEADER& header, SampleDa
     }
     const auto nFileSize = static_cast<uint64_t>(nFileLength);
 
+    const bool bCanonical = header.fmtSize == kCanonicalFmtSize;
     uint64_t nClaimed = 0;
-    if (header.fmtSize == kCanonicalFmtSize && IdIs(header.dataId, "data")) {
+    if (bCanonical && IdIs(header.dataId, "data")) {
         where.nOffset = kWavHeaderSize;
         nClaimed = header.dataSize;
     } else {
@@ -86,7 +89,14 @@ Locate LocateSampleData(ExclusiveFile& input, const WAV_HEADER& header, SampleDa
         uint64_t nPos = kFirstChunkOffset;
         for (;;) {
             if (nFileSize < nPos + kChunkHeaderSize) {
-                return Locate::NoDataChunk;
+                if (!bCanonical) {
+                    return Locate::NoDataChunk;
+                }
+                // No chunk is named "data": behind a 16-byte "fmt " the canonical header is
+                // taken as it stands, whatever the name at offset 36.
+                where.nOffset = kWavHeaderSize;
+                nClaimed = header.dataSize;
+                break;
             }
             uint8_t chunk[kChunkHeaderSize];
             if (!input.Seek(nPos) || input.Read(chunk, sizeof chunk) != static_cast<int64_t>(sizeof chunk)) {
@@ -115,20 +125,54 @@ std::unique_ptr<uint8_t[]> AllocateBytes(size_t nCount)
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[std::max<size_t>(nCount, 1)]);
 }
 
-// Creates the output and writes nCount bytes to it. Returns the output's path, or empty text
-// when it could not be created (silently) or not written whole (with a message, and removed).
-std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, size_t nCount, IWorkerView& view)
+// The message that refuses an output path before anything is created, or empty text when the
+// output may be written: it must neither replace the input, under its own name or through a
+// link, nor a result of an earlier row of the same run.
+std::string OutputRefusal(const std::string& strOutPath, const FileStamp& input,
+                          const std::vector<FileStamp>* pWrittenByRun)
 {
-    ExclusiveFile output;
-    if (!output.Open(strOutPath, ExclusiveFile::Mode::CreateWrite)) {
+    FileStamp existing;
+    if (!StampOfPath(strOutPath, existing)) {
         return {};
     }
-    if (!output.Write(pBytes, nCount)) {
+    if (existing.IsSameFile(input)) {
+        return FormatText(kCanNotWriteOverInput, strOutPath.c_str());
+    }
+    if (pWrittenByRun != nullptr &&
+        std::any_of(pWrittenByRun->begin(), pWrittenByRun->end(),
+                    [&existing](const FileStamp& written) { return existing.IsSameFile(written); })) {
+        return FormatText(kCanNotWriteAgain, strOutPath.c_str());
+    }
+    return {};
+}
+
+// Creates the output and writes nCount bytes to it. Returns the output's path, or empty text
+// with a message when it was refused, could not be created or not written whole (it is then
+// removed again). A written output joins the run's list.
+std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, size_t nCount,
+                        const FileStamp& input, std::vector<FileStamp>* pWrittenByRun,
+                        IWorkerView& view)
+{
+    const std::string strRefusal = OutputRefusal(strOutPath, input, pWrittenByRun);
+    if (!strRefusal.empty()) {
+        view.ShowMessage(strRefusal);
+        return {};
+    }
+    ExclusiveFile output;
+    if (!output.Open(strOutPath, ExclusiveFile::Mode::CreateWrite)) {
+        view.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
+        return {};
+    }
+    FileStamp written;
+    if (!output.Write(pBytes, nCount) || !output.Stamp(written)) {
         output.Discard();
         view.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
         return {};
     }
     output.Close();
+    if (pWrittenByRun != nullptr) {
+        pWrittenByRun->push_back(written);
+    }
     return strOutPath;
 }
 
@@ -136,19 +180,24 @@ std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, si
 
 std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtension)
 {
-    const auto nDot = FindLastChar(strWavPath, '.');
+    // A '.' in a folder name is no extension: cutting there would write into another folder.
+    const std::string strFileName = FileNamePart(strWavPath);
+    const auto nDot = FindLastChar(strFileName, '.');
     if (nDot == std::string::npos) {
         return strWavPath + "." + pszExtension;
     }
-    return strWavPath.substr(0, nDot + 1) + pszExtension;
+    const size_t nKeep = strWavPath.size() - strFileName.size() + nDot + 1;
+    return strWavPath.substr(0, nKeep) + pszExtension;
 }
 
-std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view)
+std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
+                       std::vector<FileStamp>* pWrittenByRun)
 {
     const char* pszPath = strWavPath.c_str();
 
     ExclusiveFile input;
-    if (!input.Open(strWavPath, ExclusiveFile::Mode::Read)) {
+    FileStamp inputStamp;
+    if (!input.Open(strWavPath, ExclusiveFile::Mode::Read) || !input.Stamp(inputStamp)) {
         view.ShowMessage(FormatText(kCanNotOpen, pszPath));
         return {};
     }
@@ -192,9 +241,9 @@ std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view)
     }
 
     if (nAdpcm == 0) {
-        // The input stays held until its copy is written, so a ".snd" input cannot be
-        // replaced by its own output.
-        return WriteOutput(SoundOutputPath(strWavPath, "snd"), samples.get(), where.nLength, view);
+        // The input stays held until its copy is written.
+        return WriteOutput(SoundOutputPath(strWavPath, "snd"), samples.get(), where.nLength,
+                           inputStamp, pWrittenByRun, view);
     }
 
     std::unique_ptr<uint8_t[]> codes = AllocateBytes(where.nLength / 4 + 1);
@@ -204,7 +253,7 @@ std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view)
     }
     const uint32_t nCodeBytes = EncodeAdpcm(samples.get(), where.nLength, codes.get());
     samples.reset();
-    // Released before the output is created: an ".adm" input is replaced by its own output.
     input.Close();
-    return WriteOutput(SoundOutputPath(strWavPath, "adm"), codes.get(), nCodeBytes, view);
+    return WriteOutput(SoundOutputPath(strWavPath, "adm"), codes.get(), nCodeBytes, inputStamp,
+                       pWrittenByRun, view);
 }

@@ -4,9 +4,12 @@
 // Neither output has a header.
 #pragma once
 
+#include "download/ExclusiveFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IWorkerView;
 
@@ -29,21 +32,24 @@ struct WAV_HEADER {
 
 constexpr size_t kWavHeaderSize = 44;
 
-// The output's path: the text after the last '.' of the whole path (a multibyte-aware search)
-// replaced by pszExtension, or '.' and pszExtension appended when the path has no '.'.
-// The search does not stop at a folder name: "/a.b/c" gives "/a.snd".
+// The output's path: the text after the last '.' of the file's own name (a multibyte-aware
+// search) replaced by pszExtension, or '.' and pszExtension appended when the file name has no
+// '.'. The output always stays in the input's folder: "/a.b/c" gives "/a.b/c.snd".
 std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtension);
 
 // Converts strWavPath (multibyte text) in raw mode (nAdpcm 0) or ADPCM mode (nAdpcm 1).
 // Returns the output's full path, or empty text when no output was made.
 //
 // The input is read from the canonical layout (a 16-byte "fmt " chunk followed directly by the
-// "data" chunk); any other layout is read by walking its chunks to "data". Only sample bytes
-// that are in the file are converted, however many the header promises.
+// "data" chunk); any other layout is read by walking its chunks to "data", and a 16-byte
+// "fmt " chunk whose file holds no chunk named "data" is read as the canonical layout. Only
+// sample bytes that are in the file are converted, however many the header promises.
 //
-// Every refusal and failure is shown through view.ShowMessage, except an output that cannot be
-// created (for example because it is the input itself, still held in raw mode): that returns
-// empty text silently. An output that could not be written whole is removed again. The input
-// and the output are held without sharing; the input is released before an ".adm" output is
-// created, and held while a ".snd" output is written.
-std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view);
+// Every refusal and failure is shown through view.ShowMessage. An output is refused before it
+// is created when its path names the input itself (a link to it included) or a file in
+// *pWrittenByRun, the outputs of the earlier rows of the same run, to which a written output is
+// added. An output that could not be written whole is removed again. The input and the output
+// are held without sharing; the input is released before an ".adm" output is created, and held
+// while a ".snd" output is written.
+std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
+                       std::vector<FileStamp>* pWrittenByRun = nullptr);
