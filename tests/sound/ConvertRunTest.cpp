@@ -332,6 +332,23 @@ TEST_F(ConvertRunTest, TwoInputsWithOneOutputNameKeepTheFirstResultAndMoveItOnce
     EXPECT_EQ(m_view.log, Done("t.wav") + Done("u.wav"));
 }
 
+TEST_F(ConvertRunTest, AnOutputNeverReplacesAnotherListedInput)
+{
+    // A WAV that happens to carry the name of another row's output ("t.adm") is still to be
+    // converted; the earlier row must not destroy it.
+    List("t.wav");
+    const std::string misnamed = m_dir / "t.adm";
+    const std::string misnamedBytes = CanonicalWav(Samples16({10, 20, 30, 40}));
+    WriteBytes(misnamed, misnamedBytes);
+    m_view.adpcmList.AddRow(misnamed);
+    Run(true, false);
+
+    EXPECT_THAT(m_view.Only({"message"}),
+                ElementsAre("message Can not write \"" + misnamed + "\", it is listed for conversion",
+                            "message Can not write \"" + misnamed + "\", it is the input file"));
+    EXPECT_EQ(ReadBytes(misnamed), misnamedBytes) << "a listed input was overwritten by another row's output";
+}
+
 TEST_F(ConvertRunTest, ASecondRunReplacesTheOutputsOfTheFirst)
 {
     List("a.wav");

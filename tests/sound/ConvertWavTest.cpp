@@ -204,12 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConvertWavTest, AnOutputWrittenEarlierInTheRunIsNotReplaced)
 {
-    std::vector<FileStamp> written;
+    ConvertRunFiles runFiles;
     const std::string first = Put("t.wav", CanonicalWav(SquareWaveData()));
     const std::string second = Put("t.aif", CanonicalWav(Samples16({1, 2, 3, 4})));
 
-    EXPECT_EQ(ConvertWav(first, kAdpcm, m_view, &written), m_dir / "t.adm");
-    EXPECT_EQ(ConvertWav(second, kAdpcm, m_view, &written), "");
+    EXPECT_EQ(ConvertWav(first, kAdpcm, m_view, &runFiles), m_dir / "t.adm");
+    EXPECT_EQ(ConvertWav(second, kAdpcm, m_view, &runFiles), "");
 
     EXPECT_EQ(m_view.messages,
               std::vector<std::string>{"Can not write \"" + (m_dir / "t.adm") + "\", it was written by this run already"});

@@ -67,9 +67,16 @@ void ConvertRun::Run(bool bAdpcm, bool bAutoMove)
 
     const int nAdpcm = bAdpcm ? 1 : 0;
     uint64_t nDone = 0;
-    std::vector<FileStamp> written;  // two rows of one run never write the same file
+    // No output of the run may replace a listed input or the output of an earlier row.
+    ConvertRunFiles runFiles;
     for (const FileListRow& row : rows) {
-        const std::string strOutput = ConvertWav(row.strPath, nAdpcm, m_view, &written);
+        FileStamp input;
+        if (StampOfPath(row.strPath, input)) {
+            runFiles.inputs.push_back(input);
+        }
+    }
+    for (const FileListRow& row : rows) {
+        const std::string strOutput = ConvertWav(row.strPath, nAdpcm, m_view, &runFiles);
         if (strOutput.empty()) {
             continue;  // ConvertWav has said why; the row stays where it is
         }

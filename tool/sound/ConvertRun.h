@@ -35,7 +35,7 @@ public:
     // bAdpcm is set, raw ".snd" files otherwise. With bAutoMove each converted row leaves the
     // ADPCM list and its output is appended to the FileSystem list. Both settings hold for the
     // whole run. A row that fails is reported by ConvertWav and passed over; the run goes on.
-    // No row may write over the output of an earlier row of the same run.
+    // No row may write over a listed input or the output of an earlier row of the same run.
     //
     // The rows are taken once, at the start, and the run removes a row by the identity the
     // list gave it: rows that the user adds or removes meanwhile neither change what is

@@ -20,6 +20,7 @@ constexpr char kNoMemory[] = "Not enough memory to convert \"%s\"";
 constexpr char kCanNotWrite[] = "Can not write \"%s\"";
 constexpr char kCanNotWriteOverInput[] = "Can not write \"%s\", it is the input file";
 constexpr char kCanNotWriteAgain[] = "Can not write \"%s\", it was written by this run already";
+constexpr char kCanNotWriteOverListed[] = "Can not write \"%s\", it is listed for conversion";
 
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint32_t kCanonicalFmtSize = 16;
@@ -125,11 +126,17 @@ std::unique_ptr<uint8_t[]> AllocateBytes(size_t nCount)
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[std::max<size_t>(nCount, 1)]);
 }
 
+bool IsOneOf(const FileStamp& file, const std::vector<FileStamp>& files)
+{
+    return std::any_of(files.begin(), files.end(),
+                       [&file](const FileStamp& other) { return file.IsSameFile(other); });
+}
+
 // The message that refuses an output path before anything is created, or empty text when the
-// output may be written: it must neither replace the input, under its own name or through a
-// link, nor a result of an earlier row of the same run.
+// output may be written: it must replace neither the input, under its own name or through a
+// link, nor, within a run, a result of an earlier row or a file still to be converted.
 std::string OutputRefusal(const std::string& strOutPath, const FileStamp& input,
-                          const std::vector<FileStamp>* pWrittenByRun)
+                          const ConvertRunFiles* pRunFiles)
 {
     FileStamp existing;
     if (!StampOfPath(strOutPath, existing)) {
@@ -138,22 +145,23 @@ std::string OutputRefusal(const std::string& strOutPath, const FileStamp& input,
     if (existing.IsSameFile(input)) {
         return FormatText(kCanNotWriteOverInput, strOutPath.c_str());
     }
-    if (pWrittenByRun != nullptr &&
-        std::any_of(pWrittenByRun->begin(), pWrittenByRun->end(),
-                    [&existing](const FileStamp& written) { return existing.IsSameFile(written); })) {
+    if (pRunFiles != nullptr && IsOneOf(existing, pRunFiles->written)) {
         return FormatText(kCanNotWriteAgain, strOutPath.c_str());
+    }
+    if (pRunFiles != nullptr && IsOneOf(existing, pRunFiles->inputs)) {
+        return FormatText(kCanNotWriteOverListed, strOutPath.c_str());
     }
     return {};
 }
 
 // Creates the output and writes nCount bytes to it. Returns the output's path, or empty text
 // with a message when it was refused, could not be created or not written whole (it is then
-// removed again). A written output joins the run's list.
+// removed again). A written output joins the run's files.
 std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, size_t nCount,
-                        const FileStamp& input, std::vector<FileStamp>* pWrittenByRun,
+                        const FileStamp& input, ConvertRunFiles* pRunFiles,
                         IWorkerView& view)
 {
-    const std::string strRefusal = OutputRefusal(strOutPath, input, pWrittenByRun);
+    const std::string strRefusal = OutputRefusal(strOutPath, input, pRunFiles);
     if (!strRefusal.empty()) {
         view.ShowMessage(strRefusal);
         return {};
@@ -170,8 +178,8 @@ std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, si
         return {};
     }
     output.Close();
-    if (pWrittenByRun != nullptr) {
-        pWrittenByRun->push_back(written);
+    if (pRunFiles != nullptr) {
+        pRunFiles->written.push_back(written);
     }
     return strOutPath;
 }
@@ -191,7 +199,7 @@ std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtens
 }
 
 std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
-                       std::vector<FileStamp>* pWrittenByRun)
+                       ConvertRunFiles* pRunFiles)
 {
     const char* pszPath = strWavPath.c_str();
 
@@ -243,7 +251,7 @@ std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
     if (nAdpcm == 0) {
         // The input stays held until its copy is written.
         return WriteOutput(SoundOutputPath(strWavPath, "snd"), samples.get(), where.nLength,
-                           inputStamp, pWrittenByRun, view);
+                           inputStamp, pRunFiles, view);
     }
 
     std::unique_ptr<uint8_t[]> codes = AllocateBytes(where.nLength / 4 + 1);
@@ -255,5 +263,5 @@ std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
     samples.reset();
     input.Close();
     return WriteOutput(SoundOutputPath(strWavPath, "adm"), codes.get(), nCodeBytes, inputStamp,
-                       pWrittenByRun, view);
+                       pRunFiles, view);
 }

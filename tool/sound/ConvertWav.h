@@ -32,6 +32,12 @@ struct WAV_HEADER {
 
 constexpr size_t kWavHeaderSize = 44;
 
+// The files of one Convert run that none of its outputs may replace.
+struct ConvertRunFiles {
+    std::vector<FileStamp> inputs;   // every listed input, taken when the run starts
+    std::vector<FileStamp> written;  // the outputs written so far
+};
+
 // The output's path: the text after the last '.' of the file's own name (a multibyte-aware
 // search) replaced by pszExtension, or '.' and pszExtension appended when the file name has no
 // '.'. The output always stays in the input's folder: "/a.b/c" gives "/a.b/c.snd".
@@ -46,10 +52,10 @@ std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtens
 // sample bytes that are in the file are converted, however many the header promises.
 //
 // Every refusal and failure is shown through view.ShowMessage. An output is refused before it
-// is created when its path names the input itself (a link to it included) or a file in
-// *pWrittenByRun, the outputs of the earlier rows of the same run, to which a written output is
-// added. An output that could not be written whole is removed again. The input and the output
-// are held without sharing; the input is released before an ".adm" output is created, and held
-// while a ".snd" output is written.
+// is created when its path names the input itself (a link to it included) or, within a Convert
+// run, another input of the run or the output of an earlier row (pRunFiles; a written output is
+// added to it). An output that could not be written whole is removed again. The input and the
+// output are held without sharing; the input is released before an ".adm" output is created,
+// and held while a ".snd" output is written.
 std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
-                       std::vector<FileStamp>* pWrittenByRun = nullptr);
+                       ConvertRunFiles* pRunFiles = nullptr);
