@@ -7,6 +7,7 @@
 // thread has carried them out.
 #pragma once
 
+#include "download/AlignedBuffer.h"
 #include "download/DownloadPackets.h"
 #include "download/ExclusiveFile.h"
 #include "download/LoadDll.h"
@@ -98,7 +99,7 @@ private:
     std::array<uint8_t, DL_REPLY_SIZE> m_packet{};  // built packets and every answer
     ExclusiveFile m_file;
     uint32_t m_dwLength = 0;
-    std::unique_ptr<uint8_t[]> m_pBlock;            // DL_BLOCK_SIZE bytes, taken once
+    AlignedBytes m_pBlock;                          // DL_BLOCK_SIZE bytes, taken once
     uint32_t m_nBlocks = 0;
     int m_nProgressMax = 0;
     uint32_t m_dwSent = 0;
