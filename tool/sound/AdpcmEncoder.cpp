@@ -60,6 +60,8 @@ inline uint8_t StepSample(int32_t& predictor, uint32_t& nRowOffset, int32_t nSam
     const int32_t inc6 = row.increment[6];
     const int32_t inc7 = row.increment[7];
 
+    // The magnitude comes from std::abs, apart from the sign test: g++ turns two choices on one
+    // condition into a branch.
     const int32_t diff = nSample - predictor;
     const int32_t magnitude = std::abs(diff);
     const bool bBelow = diff < 0;  // a sample equal to the predictor counts as above it
