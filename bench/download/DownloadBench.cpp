@@ -1,30 +1,37 @@
-// How fast a download moves data, and how little memory it takes, measured against the
-// simulated KX905 device with no delay: what is left is the tool's own cost (file reading,
-// packet handling) plus the cheapest possible device. Not a test: it prints figures.
+// How fast a download of 1 GiB moves through the simulated KX905 device with no delay, and how
+// little memory it takes: what is left is the tool's own cost (file reading, packet handling)
+// plus the cheapest possible device. Not a test: it prints figures.
+//
+// Every download runs in a fresh process, as the first download of a session does. The file is
+// sparse and is read once through before the runs, so that plain and verified downloads alike
+// find it in the page cache.
 //
 // The program finds the simulated device as libFerrolink.so through its run path
 // ($ORIGIN/simdevice), by file name, exactly as the tool finds the real library.
+// Usage: download_bench [runs]   (default 5 of each mode)
+#include "FreshProcess.h"
 #include "SilentView.h"
 #include "SimDevice.h"
 
+#include "download/AlignedBuffer.h"
 #include "download/Download.h"
 #include "download/LoadDll.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <fstream>
-#include <string>
-#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t kFileLength = 1024 * kMiB;
+constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 
 // The dialog, reduced to nothing: the figures are the download's, not a window's.
 class NullView final : public SilentView<IDownloadView> {
@@ -48,11 +55,7 @@ sim::IDevice* Device()
 {
     void* hModule = ::dlopen(FERROLINK_FILE_NAME, RTLD_NOW | RTLD_LOCAL);
     if (hModule == nullptr) {
-        // A sanitizer build loads through its own interceptor, which does not see our run path.
-        std::fprintf(stderr,
-                     "cannot load the simulated device: %s\n"
-                     "(in a sanitizer build, put <build>/bin/simdevice on LD_LIBRARY_PATH)\n",
-                     ::dlerror());
+        std::fprintf(stderr, "cannot load the simulated device: %s\n", ::dlerror());
         return nullptr;
     }
     auto pfnControl = reinterpret_cast<sim::IDevice* (*)()>(::dlsym(hModule, "SimDeviceControl"));
@@ -64,48 +67,17 @@ sim::IDevice* Device()
     return pfnControl();
 }
 
-// Writes nLength bytes of a pattern, 1 MiB at a time, and returns their checksum.
-uint64_t WritePatternFile(const std::string& strPath, uint64_t nLength)
+// Measure mode: one download of the file, the first of this process.
+int MeasureOne(const std::string& strPath, bool bVerify)
 {
-    std::ofstream out(strPath, std::ios::binary);
-    std::vector<uint8_t> chunk(kMiB);
-    sim::StreamChecksum checksum;
-    uint32_t x = 12345;
-    for (uint64_t nDone = 0; nDone < nLength; nDone += chunk.size()) {
-        for (auto& b : chunk) {
-            x = x * 1664525u + 1013904223u;
-            b = static_cast<uint8_t>(x >> 24);
-        }
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), nLength - nDone));
-        out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
-        checksum.Add(chunk.data(), n);
+    sim::IDevice* pDevice = Device();
+    if (pDevice == nullptr) {
+        return 1;
     }
-    return checksum.Value();
-}
-
-long PeakResidentKiB()  // VmHWM of /proc/self/status
-{
-    std::ifstream status("/proc/self/status");
-    std::string strLine;
-    while (std::getline(status, strLine)) {
-        if (strLine.rfind("VmHWM:", 0) == 0) {
-            return std::strtol(strLine.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-struct Timed {
-    DownloadOutcome outcome;
-    double dSeconds;
-};
-
-Timed RunOnce(sim::IDevice& device, const std::string& strPath, bool bVerify)
-{
     sim::Script script;
     script.bKeepData = false;  // a checksum of the data, not the data
     script.bRecord = false;
-    device.Reset(script);
+    pDevice->Reset(script);
 
     NullView view;
     NoPauseClock clock;
@@ -117,87 +89,97 @@ Timed RunOnce(sim::IDevice& device, const std::string& strPath, bool bVerify)
     settings.target.bNandFlash = true;
     settings.bVerify = bVerify;
 
+    const long nPeakBefore = bench::PeakResidentKiB();
     const auto start = std::chrono::steady_clock::now();
     DownloadRun run(view, clock, nStopFlag, bDownloading);
     const DownloadOutcome outcome = run.Run(settings);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    for (const std::string& strMessage : view.messages) {
-        std::fprintf(stderr, "download said: %s\n", strMessage.c_str());
+    const double dSeconds = bench::SecondsSince(start);
+    const long nPeakAfter = bench::PeakResidentKiB();
+
+    if (outcome != DownloadOutcome::Completed || pDevice->DataBytes() != kFileLength) {
+        std::fprintf(stderr, "the device did not receive the whole file\n");
+        return 1;
     }
-    return {outcome, elapsed.count()};
+    bench::Report("seconds", dSeconds);
+    bench::Report("peak_before_kib", static_cast<double>(nPeakBefore));
+    bench::Report("peak_after_kib", static_cast<double>(nPeakAfter));
+    return 0;
 }
 
-bool Throughput(sim::IDevice& device, const std::string& strPath, uint64_t nLength,
-                uint64_t nChecksum, bool bVerify)
+// Reads the file through once, so that it lies in the page cache for every run alike.
+bool ReadThrough(const std::string& strPath)
 {
-    constexpr int kRuns = 5;
-    std::vector<double> speeds;
-    for (int i = 0; i < kRuns; ++i) {
-        const Timed t = RunOnce(device, strPath, bVerify);
-        if (t.outcome != DownloadOutcome::Completed || device.DataBytes() != nLength ||
-            device.DataChecksum() != nChecksum) {
-            std::fprintf(stderr, "the device did not receive the file intact\n");
-            return false;
-        }
-        speeds.push_back(static_cast<double>(nLength) / static_cast<double>(kMiB) / t.dSeconds);
+    const int fd = ::open(strPath.c_str(), O_RDONLY);
+    const AlignedBytes buffer = AllocateAligned(kMiB);
+    bool bOk = fd >= 0 && buffer;
+    ssize_t n = 0;
+    while (bOk && (n = ::read(fd, buffer.get(), kMiB)) > 0) {
     }
-    std::sort(speeds.begin(), speeds.end());
-    std::printf("  %-8s  median %8.1f MiB/s   best %8.1f MiB/s   (%d runs)\n",
-                bVerify ? "verified" : "plain", speeds[kRuns / 2], speeds.back(), kRuns);
-    return true;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return bOk && n == 0;
 }
+
+struct ModeFigures {
+    const char* pszName;
+    bool bVerify;
+    std::vector<double> seconds;
+    std::vector<double> peakBefore;
+    std::vector<double> peakAfter;
+};
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    sim::IDevice* pDevice = Device();
-    if (pDevice == nullptr) {
-        return 1;
+    if (argc == 4 && std::string(argv[1]) == bench::kMeasure) {
+        return MeasureOne(argv[2], std::string(argv[3]) == "verified");
     }
+    const int nRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
     char szFolder[] = "/tmp/kx905-download-bench-XXXXXX";
     if (::mkdtemp(szFolder) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string strFolder = szFolder;
-    bool bOk = true;
+    const std::string strPath = std::string(szFolder) + "/1GiB.bin";
+    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool bOk = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(kFileLength)) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    bOk = bOk && ReadThrough(strPath);
 
-    // Peak memory first, before anything else has grown the process.
-    {
-        const std::string strPath = strFolder + "/1GiB.bin";
-        const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        bOk = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(1024 * kMiB)) == 0;
-        if (fd >= 0) {
-            ::close(fd);
+    ModeFigures modes[] = {{"plain", false, {}, {}, {}}, {"verified", true, {}, {}, {}}};
+    for (int i = 0; bOk && i < nRuns; ++i) {
+        // Alternated, so that neither mode always runs right after the other.
+        for (int j = 0; j < 2; ++j) {
+            ModeFigures& mode = modes[(i + j) % 2];
+            const bench::Run run = bench::RunSelf({strPath, mode.pszName});
+            bOk = run.bOk;
+            mode.seconds.push_back(run.Figure("seconds"));
+            mode.peakBefore.push_back(run.Figure("peak_before_kib"));
+            mode.peakAfter.push_back(run.Figure("peak_after_kib"));
         }
-        const long nBefore = PeakResidentKiB();
-        for (const bool bVerify : {false, true}) {
-            const Timed t = RunOnce(*pDevice, strPath, bVerify);
-            bOk = bOk && t.outcome == DownloadOutcome::Completed &&
-                  pDevice->DataBytes() == 1024 * kMiB;
-            std::printf("1 GiB download (sparse file), %-8s  %6.2f s, peak resident memory "
-                        "(VmHWM) %ld KiB, %+ld KiB over the %ld KiB before the first download\n",
-                        bVerify ? "verified:" : "plain:", t.dSeconds, PeakResidentKiB(),
-                        PeakResidentKiB() - nBefore, nBefore);
-        }
-        struct rusage usage {};
-        ::getrusage(RUSAGE_SELF, &usage);
-        std::printf("  getrusage ru_maxrss after both: %ld KiB\n", usage.ru_maxrss);
-        ::unlink(strPath.c_str());
+    }
+    ::unlink(strPath.c_str());
+    ::rmdir(szFolder);
+    if (!bOk) {
+        std::fprintf(stderr, "a download failed\n");
+        return 1;
     }
 
-    {
-        const uint64_t nLength = 64 * kMiB;
-        const std::string strPath = strFolder + "/64MiB.bin";
-        const uint64_t nChecksum = WritePatternFile(strPath, nLength);
-        std::printf("64 MiB download through the simulated device, no delay, file in the page "
-                    "cache, no 500 ms pause:\n");
-        bOk = bOk && Throughput(*pDevice, strPath, nLength, nChecksum, false);
-        bOk = bOk && Throughput(*pDevice, strPath, nLength, nChecksum, true);
-        ::unlink(strPath.c_str());
+    std::printf("1 GiB download (sparse file, in the page cache) through the simulated device with "
+                "no delay, no 500 ms pause, each in a fresh process, %d runs:\n", nRuns);
+    for (const ModeFigures& mode : modes) {
+        const double dMedian = bench::Median(mode.seconds);
+        std::printf("  %-8s  median %.3f s = %5.2f GiB/s, best %5.2f GiB/s; peak memory (VmHWM) "
+                    "%.0f KiB before, %.0f KiB after (+%.0f KiB)\n",
+                    mode.pszName, dMedian, kFileLength / kGiB / dMedian,
+                    kFileLength / kGiB / bench::Best(mode.seconds), bench::Median(mode.peakBefore),
+                    bench::Median(mode.peakAfter),
+                    bench::Median(mode.peakAfter) - bench::Median(mode.peakBefore));
     }
-
-    ::rmdir(strFolder.c_str());
-    return bOk ? 0 : 1;
+    return 0;
 }

@@ -872,6 +872,27 @@ TEST_F(DownloadTest, HandshakeReplyWithAnyTailIsAccepted)
     ExpectCleanEnd();
 }
 
+TEST_F(DownloadTest, SendsTheFileFromAPageAlignedBlock)
+{
+    // read() fills a block that starts 16 bytes past a page, as a large new[] gives it, at a
+    // quarter of the speed: the first download of a session would crawl.
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    for (const bool bVerify : {false, true}) {
+        EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), DownloadOutcome::Completed);
+        const std::vector<sim::Call> calls = m_device.Calls();
+        size_t nDataWrites = 0;
+        for (size_t i = 4; i < calls.size(); ++i) {  // behind the handshake and the request
+            if (calls[i].kind == sim::Call::Kind::Write && calls[i].nLength != 8) {  // not DL_FINAL
+                ++nDataWrites;
+                EXPECT_EQ(calls[i].nBufferAddress % 4096, 0u)
+                    << (bVerify ? "verified" : "plain") << " write " << i << " of " << calls[i].nLength
+                    << " bytes";
+            }
+        }
+        EXPECT_EQ(nDataWrites, bVerify ? (kFileLength + 2047) / 2048 : 3u);
+    }
+}
+
 // ---- Binding the simulated library by its file name --------------------------------------------
 
 TEST(LoadDllOnTheSearchPath, BindsTheFourExportsOfTheLoadedModule)

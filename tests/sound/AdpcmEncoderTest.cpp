@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,166 @@ INSTANTIATE_TEST_SUITE_P(
         // The square wave's twelfth sample: increment -49150 becomes +16386, clamped at the top.
         SampleCase{"CutThenClamp", {18246, 88}, -32768, 14, {32767, 88}}),
     soundtest::CaseName());
+
+// The encoder's steps one by one, written as plainly as they read, from the two standard tables
+// alone. However the encoder is made fast, it must give what this gives, bit for bit.
+class ReferenceEncoder {
+public:
+    int Encode(int sample)
+    {
+        int diff = sample - predictor;
+        int code = 0;
+        if (diff < 0) {
+            code = 8;
+            diff = -diff;
+        }
+        int step = g_imaStepTable[stepIndex];
+        int increment = 0;
+        if (diff > step) {
+            code += 4;
+            diff -= step;
+            increment = step;
+        }
+        step >>= 1;
+        if (diff > step) {
+            code += 2;
+            diff -= step;
+            increment += step;
+        }
+        step >>= 1;
+        if (diff > step) {
+            code += 1;
+            increment += step;
+        }
+        if (code >= 8) {
+            increment = -increment;
+        }
+        int delta = increment & 0xFFFF;  // the low 16 bits, as a signed value
+        if (delta >= 0x8000) {
+            delta -= 0x10000;
+        }
+        predictor = std::clamp(predictor + delta, -32768, 32767);
+        stepIndex = std::clamp(stepIndex + g_imaIndexTable[code], 0, 88);
+        return code;
+    }
+
+    std::vector<uint8_t> EncodeStream(const std::vector<int>& samples)
+    {
+        std::vector<uint8_t> bytes;
+        for (size_t k = 0; k + 1 < samples.size(); k += 2) {
+            const int high = Encode(samples[k]);
+            bytes.push_back(static_cast<uint8_t>((high << 4) | Encode(samples[k + 1])));
+        }
+        return bytes;
+    }
+
+    int predictor = 0;
+    int stepIndex = 0;
+};
+
+TEST(EncodeAdpcmSample, MatchesTheReferenceAtEveryStepIndexForEveryDifference)
+{
+    // The code and the predictor's change depend only on the step index and the difference;
+    // the predictor is taken at both ends of its room, so that the clamps are crossed too.
+    for (int stepIndex = 0; stepIndex <= 88; ++stepIndex) {
+        int nMismatches = 0;
+        for (int diff = -65535; diff <= 65535 && nMismatches < 3; ++diff) {
+            const int lowest = diff >= 0 ? -32768 : -32768 - diff;
+            const int highest = diff >= 0 ? 32767 - diff : 32767;
+            for (const int predictor : {lowest, highest}) {
+                ReferenceEncoder reference;
+                reference.predictor = predictor;
+                reference.stepIndex = stepIndex;
+                AdpcmState state{predictor, stepIndex};
+                const int code = EncodeAdpcmSample(state, predictor + diff);
+                const int expected = reference.Encode(predictor + diff);
+                if (code != expected || state.predictor != reference.predictor ||
+                    state.stepIndex != reference.stepIndex) {
+                    ++nMismatches;
+                    ADD_FAILURE() << "the device would decode a different sound: step index "
+                                  << stepIndex << ", predictor " << predictor << ", sample "
+                                  << predictor + diff << " gives code " << code << " (expected "
+                                  << expected << "), predictor " << state.predictor << " ("
+                                  << reference.predictor << "), step index " << state.stepIndex
+                                  << " (" << reference.stepIndex << ")";
+                }
+            }
+        }
+    }
+}
+
+std::vector<int> FullScaleNoise(size_t nSamples)
+{
+    std::mt19937 random(14);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    std::vector<int> samples(nSamples);
+    for (int& s : samples) {
+        s = any(random);
+    }
+    return samples;
+}
+
+// Two tones, noise, quiet passages and loud ones that clip: the step index wanders over its
+// whole range, up to the top where the increment is cut.
+std::vector<int> MusicLike(size_t nSamples)
+{
+    std::mt19937 random(905);
+    std::normal_distribution<double> noise(0.0, 900.0);
+    std::vector<int> samples(nSamples);
+    for (size_t i = 0; i < nSamples; ++i) {
+        const double loudness = 0.05 + 1.6 * std::fabs(std::sin(static_cast<double>(i) * 0.00002));
+        const double v = loudness * (14000.0 * std::sin(static_cast<double>(i) * 0.031) +
+                                     9000.0 * std::sin(static_cast<double>(i) * 0.47) +
+                                     12000.0 * std::sin(static_cast<double>(i) * 2.6)) +
+                         noise(random);
+        samples[i] = static_cast<int>(std::clamp(v, -32768.0, 32767.0));
+    }
+    return samples;
+}
+
+std::vector<int> RandomWalk(size_t nSamples)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> stepBy(-3000, 3000);
+    std::vector<int> samples(nSamples);
+    int s = 0;
+    for (int& sample : samples) {
+        s = std::clamp(s + stepBy(random), -32768, 32767);
+        sample = s;
+    }
+    return samples;
+}
+
+struct LongStreamCase {
+    const char* name;
+    std::vector<int> (*make)(size_t);
+};
+
+void PrintTo(const LongStreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AdpcmLongStream : public ::testing::TestWithParam<LongStreamCase> {};
+
+TEST_P(AdpcmLongStream, MatchesTheReferenceLoop)
+{
+    // An odd count, so that the dropped last sample is part of the comparison.
+    const std::vector<int> samples = GetParam().make(1000001);
+    const std::vector<uint8_t> expected = ReferenceEncoder().EncodeStream(samples);
+    const std::vector<uint8_t> actual = Encode(Samples16(samples));
+    ASSERT_EQ(actual.size(), expected.size()) << "the .adm file would have the wrong length";
+    const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    EXPECT_TRUE(mismatch.first == actual.end())
+        << "the device would play a different sound from byte " << (mismatch.first - actual.begin())
+        << " on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, AdpcmLongStream,
+                         ::testing::Values(LongStreamCase{"FullScaleNoise", FullScaleNoise},
+                                           LongStreamCase{"MusicLike", MusicLike},
+                                           LongStreamCase{"RandomWalk", RandomWalk}),
+                         soundtest::CaseName());
 
 TEST(ImaAdpcmTables, StepTableRunsFrom7To32767)
 {

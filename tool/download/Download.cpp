@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace {
 
@@ -164,7 +163,7 @@ bool DownloadRun::Request()
 
 bool DownloadRun::TakeBlockBuffer()
 {
-    m_pBlock.reset(new (std::nothrow) uint8_t[DL_BLOCK_SIZE]);
+    m_pBlock = AllocateAligned(DL_BLOCK_SIZE);
     if (!m_pBlock) {
         m_view.ShowMessage(kNoMemory);
         return false;

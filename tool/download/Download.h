@@ -7,6 +7,7 @@
 // thread has carried them out.
 #pragma once
 
+#include "download/AlignedBuffer.h"
 #include "download/DownloadPackets.h"
 #include "download/ExclusiveFile.h"
 #include "download/LoadDll.h"
@@ -105,7 +106,7 @@ private:
     // shorter file has none.
     uint8_t m_imageHead[DL_FINAL_IMAGE_HEAD_LENGTH] = {};
     bool m_bHeadKept = false;
-    std::unique_ptr<uint8_t[]> m_pBlock;            // DL_BLOCK_SIZE bytes, taken once
+    AlignedBytes m_pBlock;                          // DL_BLOCK_SIZE bytes, taken once
     uint32_t m_nBlocks = 0;
     int m_nProgressMax = 0;
     uint32_t m_dwSent = 0;

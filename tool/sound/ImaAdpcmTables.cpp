@@ -1,6 +1,8 @@
 #include "sound/ImaAdpcmTables.h"
 
-const int32_t g_imaStepTable[89] = {
+#include <algorithm>
+
+constexpr int32_t g_imaStepTable[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,
     19,    21,    23,    25,    28,    31,    34,    37,    41,    45,
     50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
@@ -12,7 +14,41 @@ const int32_t g_imaStepTable[89] = {
     15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,
 };
 
-const int32_t g_imaIndexTable[16] = {
+constexpr int32_t g_imaIndexTable[16] = {
     -1, -1, -1, -1, 2, 4, 6, 8,
     -1, -1, -1, -1, 2, 4, 6, 8,
 };
+
+namespace {
+
+constexpr int kStepIndexCount = 89;
+
+constexpr int32_t Low16Signed(int32_t v)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
+
+constexpr std::array<ImaStepRow, kStepIndexCount> BuildStepRows()
+{
+    std::array<ImaStepRow, kStepIndexCount> rows{};
+    for (int nIndex = 0; nIndex < kStepIndexCount; ++nIndex) {
+        const int32_t step = g_imaStepTable[nIndex];
+        const int32_t half = step >> 1;
+        const int32_t quarter = half >> 1;
+        ImaStepRow& row = rows[nIndex];
+        for (int c = 0; c < 8; ++c) {
+            const int32_t increment = ((c & 4) != 0 ? step : 0) + ((c & 2) != 0 ? half : 0) +
+                                      ((c & 1) != 0 ? quarter : 0);
+            row.increment[c] = increment;
+            row.riseDelta[c] = Low16Signed(increment);
+            row.fallDelta[c] = Low16Signed(-increment);
+            const int nNext = std::clamp(nIndex + g_imaIndexTable[c], 0, kStepIndexCount - 1);
+            row.nextRowOffset[c] = static_cast<uint32_t>(nNext * sizeof(ImaStepRow));
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+constexpr std::array<ImaStepRow, kStepIndexCount> g_imaStepRows = BuildStepRows();

@@ -102,6 +102,7 @@ public:
         call.nLength = nLength;
         call.nMoved = nTaken;
         call.nTimeoutMs = nTimeoutMs;
+        call.nBufferAddress = reinterpret_cast<uintptr_t>(pBuffer);
         if (m_script.bRecord) {
             call.bytes.assign(pBuffer, pBuffer + std::min<size_t>(nLength, sim::kRecordedBytes));
         }

@@ -53,6 +53,7 @@ struct Call {
     uint32_t nMoved = 0;          // the count the device reported
     uint32_t nTimeoutMs = 0;
     std::vector<uint8_t> bytes;   // Write: the first kRecordedBytes offered; Read: bytes answered
+    uintptr_t nBufferAddress = 0; // Write: where the caller's bytes lay in its memory
 };
 
 inline constexpr size_t kRecordedBytes = 4096;
