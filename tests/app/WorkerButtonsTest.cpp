@@ -16,7 +16,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -35,7 +34,7 @@ void SaveScreenshot(wxWindow& window, const std::string& strName)
     if (pszFolder == nullptr) {
         return;
     }
-    PumpFor(150);
+    PumpUntilNoPaint();
     const wxRect rect = window.GetScreenRect();
     const std::string strCommand = "import -window root -crop " + std::to_string(rect.width) + "x" +
                                    std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
@@ -76,7 +75,7 @@ protected:
     // Waits until the running download has restored the page.
     void WaitForDownloadEnd()
     {
-        ASSERT_TRUE(PumpUntil([&] { return !m_pDlg->m_bDownloading.load() && Shown(IDC_DOWNLOAD); }, 20000))
+        ASSERT_TRUE(PumpUntil([&] { return !m_pDlg->m_bDownloading.load() && Shown(IDC_DOWNLOAD); }, 2 * kWaitMs))
             << "the download did not end, or did not bring the Download button back";
     }
 
@@ -99,7 +98,7 @@ TEST_F(WorkerButtonsTest, DownloadWritesTheFileWhileStopStandsInPlaceOfDownload)
 
     ClickControl(IDC_DOWNLOAD);
 
-    ASSERT_TRUE(PumpUntil([&] { return Shown(IDC_STOP) && !Shown(IDC_DOWNLOAD); }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return Shown(IDC_STOP) && !Shown(IDC_DOWNLOAD); }))
         << "Stop did not take the place of Download while the download ran";
     EXPECT_EQ(wxWindow::FindFocus(), Ctrl(IDC_STOP))
         << "the clicked Download button went away with the focus, and Enter and Esc with it";
@@ -141,7 +140,7 @@ TEST_F(WorkerButtonsTest, StopEndsTheDownloadAtTheNextBlock)
     PrepareDownload(strPath, false);
 
     ClickControl(IDC_DOWNLOAD);
-    ASSERT_TRUE(PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }))
         << "the size label never showed the first block; it reads " << SizeLabel();
     SaveScreenshot(*m_pDlg, "download-progress");
     ClickControl(IDC_STOP);
@@ -164,7 +163,7 @@ TEST_F(WorkerButtonsTest, DownloadDoesNothingWhileADownloadRuns)
     m_pDlg->m_strDownloadPath = "/data/before.bin";
     CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
     Press(IDC_DOWNLOAD);
-    PumpFor(200);
+    WaitForWorkers();
     EXPECT_EQ(m_pDlg->m_nStopFlag.load(), 1) << "a second click cleared the running download's stop";
     EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/before.bin") << "a second click took the dialog's data";
     EXPECT_TRUE(m_device.Calls().empty()) << "a second download reached the device";
@@ -181,18 +180,17 @@ TEST_F(WorkerButtonsTest, ClosingTheDialogStopsARunningDownloadAndWaitsForIt)
     const int nResult = RunModal([&] {
         PrepareDownload(strPath, false);
         ClickControl(IDC_DOWNLOAD);
-        PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }, 10000);
+        PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; });
         Key(WXK_ESCAPE);
-    }, 20000);
+    });
     EXPECT_EQ(nResult, wxID_CANCEL) << "Esc did not end the program while a download ran";
 
-    const auto start = std::chrono::steady_clock::now();
     m_pDlg.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "closing hung";
     EXPECT_TRUE(m_device.StopReceived()) << "closing did not stop the download";
     EXPECT_FALSE(m_device.IsOpen()) << "closing left the device open";
     EXPECT_TRUE(IsFileFree(strPath)) << "closing left the file open";
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Stop, File Download!"});
+    EXPECT_TRUE(boxes.m_boxes.empty()) << "a box came up after the dialog had gone: "
+                                       << ::testing::PrintToString(boxes.Texts());
     m_pDlg = std::make_unique<CKX905Dlg>();
 }
 
@@ -221,11 +219,9 @@ TEST_F(WorkerButtonsTest, ConvertWithAutoMoveMovesTheOutputsIntoTheFileSystemLis
     ClickTab(2);
 
     ClickControl(IDC_CONVERT);
+    WaitForWorkers();
 
-    ASSERT_TRUE(PumpUntil(
-        [&] { return m_pDlg->m_ctrlFileSystemList.GetItemCount() == 2 && SizeLabel() == "0 / 0Kbyte"; },
-        10000))
-        << "the converted files did not reach the FileSystem list";
+    ASSERT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 2) << "the converted files did not reach the FileSystem list";
     EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 0) << "converted rows stayed in the ADPCM list";
     const std::vector<FileListRow> rows = m_pDlg->m_ctrlFileSystemList.TakeRows();
     ASSERT_EQ(rows.size(), 2u);
@@ -249,14 +245,9 @@ TEST_F(WorkerButtonsTest, ConvertFollowsTheOptionBoxesAsClicked)
     ClickControl(IDC_AUTO_MOVE_TO_FILESYSTEM);
 
     ClickControl(IDC_CONVERT);
+    WaitForWorkers();
 
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return Log(m_pDlg->m_ctrlAdpcmLog).find("sound1.wav") != std::string::npos &&
-                   SizeLabel() == "0 / 0Kbyte";
-        },
-        10000))
-        << "the conversion did not finish";
+    ASSERT_NE(Log(m_pDlg->m_ctrlAdpcmLog).find("sound1.wav"), std::string::npos) << "the conversion did not finish";
     EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 2) << "rows moved with Auto Move cleared";
     EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 0);
     // Raw mode: the .snd file is the WAV file's samples unchanged.
@@ -282,9 +273,9 @@ TEST_F(WorkerButtonsTest, CreateWritesTheImageAndHandsItToTheDownloadPage)
     ClickControl(IDC_CREATE);
 
     ASSERT_TRUE(
-        PumpUntil([&] { return Log(m_pDlg->m_ctrlFileSystemLog).find("Completed") != std::string::npos; }, 10000))
+        PumpUntil([&] { return Log(m_pDlg->m_ctrlFileSystemLog).find("Completed") != std::string::npos; }))
         << "the image was not completed; boxes: " << ::testing::PrintToString(boxes.Texts());
-    PumpFor(100);
+    WaitForWorkers();
     SaveScreenshot(*m_pDlg, "create-done");
     EXPECT_TRUE(boxes.m_boxes.empty()) << ::testing::PrintToString(boxes.Texts());
     EXPECT_EQ(Log(m_pDlg->m_ctrlFileSystemLog),

@@ -200,8 +200,11 @@ CKX905Dlg::CKX905Dlg(wxWindow* pParent)
 
 CKX905Dlg::~CKX905Dlg()
 {
-    // A running download is asked to stop at its next block; every worker is then waited for,
-    // while their calls are still served, before any member goes away.
+    // The program is ending: no box may come up for a window that is gone, nor keep the
+    // process alive until someone answers it. A running download is asked to stop at its next
+    // block; every worker is then waited for, while their calls are still served, before any
+    // member goes away.
+    m_bClosing = true;
     m_nStopFlag.store(1);
     m_workers.WaitServingUiCalls();
 }

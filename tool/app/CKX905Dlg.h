@@ -6,7 +6,8 @@
 // user-interface thread. A worker reaches them only through CallOnUiThread (directly or through
 // the views of DialogViews.h) and is started with BeginWorker, so that the dialog outlives it:
 // the destructor asks a running download to stop and then waits for every worker, serving
-// their calls meanwhile.
+// their calls and nothing else meanwhile. From then on the dialog is closing: the boxes that
+// workers ask for are not shown.
 #pragma once
 
 #include "app/CTabCtrl.h"
@@ -47,6 +48,12 @@ public:
     // Starts pfnProc with this dialog as its argument on a worker thread that the dialog counts.
     // False when the thread could not be started.
     bool BeginWorker(WorkerThreads::ThreadProc pfnProc);
+
+    // How many workers started from this dialog have not ended yet.
+    int RunningWorkers() const { return m_workers.Running(); }
+
+    // Whether the dialog is going away and only waits for its workers. User-interface thread.
+    bool IsClosing() const { return m_bClosing; }
 
     // The icon shown while the minimised window is dragged.
     const wxIcon& OnQueryDragIcon() const;
@@ -153,6 +160,7 @@ private:
     void OnClose(wxCloseEvent& event);
 
     WorkerThreads m_workers;
+    bool m_bClosing = false;
     PlatformFileChooser m_platformFileChooser;
     IFileChooser* m_pFileChooser = &m_platformFileChooser;
 

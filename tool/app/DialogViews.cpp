@@ -13,17 +13,27 @@ DialogWorkerView<View>::DialogWorkerView(CKX905Dlg& dlg, CMyOutputEdit& log) : m
 {
 }
 
+// A closing dialog shows no box: the user has asked the program to end, and a box would
+// outlive the window it belongs to. A question then counts as answered No.
 template <class View>
 void DialogWorkerView<View>::ShowMessage(const std::string& strText)
 {
-    CallOnUiThread([&] { AppMessageBox(&m_dlg, strText, wxOK); });
+    CallOnUiThread([&] {
+        if (!m_dlg.IsClosing()) {
+            AppMessageBox(&m_dlg, strText, wxOK);
+        }
+    });
 }
 
 template <class View>
 bool DialogWorkerView<View>::AskYesNo(const std::string& strText)
 {
     int nAnswer = wxNO;
-    CallOnUiThread([&] { nAnswer = AppMessageBox(&m_dlg, strText, wxYES_NO); });
+    CallOnUiThread([&] {
+        if (!m_dlg.IsClosing()) {
+            nAnswer = AppMessageBox(&m_dlg, strText, wxYES_NO);
+        }
+    });
     return nAnswer == wxYES;
 }
 
@@ -118,7 +128,11 @@ void DialogDownloadView::ShowDownloadButton()
 
 void DialogDownloadView::ShowLoaderError(const std::string& strText)
 {
-    CallOnUiThread([&] { LoaderErrorBox(strText); });
+    CallOnUiThread([&] {
+        if (!m_dlg.IsClosing()) {
+            LoaderErrorBox(strText);
+        }
+    });
 }
 
 DialogConvertView::DialogConvertView(CKX905Dlg& dlg)
