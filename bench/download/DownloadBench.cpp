@@ -30,7 +30,7 @@ constexpr uint64_t kMiB = 1024 * 1024;
 class NullView final : public SilentView<IDownloadView> {
 public:
     void ShowStopButton() override {}
-    void ShowDownloadButton() override {}
+    void ShowDownloadButton(std::atomic<bool>& bDownloading) override { bDownloading.store(false); }
     void ShowLoaderError(const std::string& strText) override { Keep(strText); }
 };
 

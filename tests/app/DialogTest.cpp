@@ -462,7 +462,7 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
 
     // On another page the worker hides its button and shows none.
     ClickTab(2);
-    OnWorker([&] { view.ShowDownloadButton(); });
+    OnWorker([&] { view.ShowDownloadButton(m_pDlg->m_bDownloading); });
     EXPECT_FALSE(Ctrl(IDC_DOWNLOAD)->IsShown()) << "the Download button shows on the ADPCM page";
     EXPECT_FALSE(Ctrl(IDC_STOP)->IsShown());
     ClickTab(0);

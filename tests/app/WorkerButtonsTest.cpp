@@ -4,6 +4,7 @@
 // KX905 device (its folder is on the library path of this test).
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
+#include "app/UiCall.h"
 #include "controls/LocaleText.h"
 
 #include "DialogFixture.h"
@@ -168,6 +169,38 @@ TEST_F(WorkerButtonsTest, DownloadDoesNothingWhileADownloadRuns)
     EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/before.bin") << "a second click took the dialog's data";
     EXPECT_TRUE(m_device.Calls().empty()) << "a second download reached the device";
     m_pDlg->m_bDownloading = false;
+}
+
+TEST_F(WorkerButtonsTest, ADownloadIsOverOnlyOnceDownloadIsBackInPlaceOfStop)
+{
+    // Every state between the worker's calls, as a click on Download would find it: the dialog
+    // serves the worker's calls one at a time and looks at the page before each.
+    const struct {
+        const char* pszName;
+        bool bRefuseOpen;
+    } ends[] = {{"failure", true}, {"completion", false}};
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(1000));
+    BoxRecorder boxes(wxID_NO);
+    ShowModeless();
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.pszName);
+        sim::Script script;
+        script.bRefuseOpen = end.bRefuseOpen;
+        m_device.Reset(script);
+        CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue(strPath);
+        std::string strBroken;
+        Press(IDC_DOWNLOAD);
+        ServeUiCallsUntil([&] {
+            if (!m_pDlg->m_bDownloading.load() && !Shown(IDC_DOWNLOAD) && strBroken.empty()) {
+                strBroken = "the download counted as over while Stop still stood in place of Download: a "
+                            "click there would start a second download whose Stop then goes away";
+            }
+            return m_pDlg->RunningWorkers() == 0;
+        });
+        EXPECT_EQ(strBroken, "");
+        EXPECT_TRUE(Shown(IDC_DOWNLOAD));
+        EXPECT_FALSE(Shown(IDC_STOP));
+    }
 }
 
 TEST_F(WorkerButtonsTest, ClosingTheDialogStopsARunningDownloadAndWaitsForIt)

@@ -121,9 +121,12 @@ void DialogDownloadView::ShowStopButton()
     CallOnUiThread([&] { SwapDownloadButtons(m_dlg, IDC_DOWNLOAD, IDC_STOP); });
 }
 
-void DialogDownloadView::ShowDownloadButton()
+void DialogDownloadView::ShowDownloadButton(std::atomic<bool>& bDownloading)
 {
-    CallOnUiThread([&] { SwapDownloadButtons(m_dlg, IDC_STOP, IDC_DOWNLOAD); });
+    CallOnUiThread([&] {
+        bDownloading.store(false);
+        SwapDownloadButtons(m_dlg, IDC_STOP, IDC_DOWNLOAD);
+    });
 }
 
 void DialogDownloadView::ShowLoaderError(const std::string& strText)
