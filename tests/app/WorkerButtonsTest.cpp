@@ -17,6 +17,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -225,6 +226,73 @@ TEST_F(WorkerButtonsTest, ClosingTheDialogStopsARunningDownloadAndWaitsForIt)
     EXPECT_TRUE(boxes.m_boxes.empty()) << "a box came up after the dialog had gone: "
                                        << ::testing::PrintToString(boxes.Texts());
     m_pDlg = std::make_unique<CKX905Dlg>();
+}
+
+// Sets the character type of the C library's locale for the life of the object.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* pszLocale) : m_strBefore(std::setlocale(LC_CTYPE, nullptr))
+    {
+        m_bSet = std::setlocale(LC_CTYPE, pszLocale) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_CTYPE, m_strBefore.c_str()); }
+    bool IsSet() const { return m_bSet; }
+
+private:
+    std::string m_strBefore;
+    bool m_bSet = false;
+};
+
+TEST_F(WorkerButtonsTest, PathsThatAreNoTextOfTheLocaleReachTheirFilesByteForByte)
+{
+    const struct {
+        const char* pszLocale;
+        const char* pszName;       // the bytes of a file name that the locale cannot show
+        const char* pszRewritten;  // what those bytes would become after a round through the field
+    } cases[] = {
+        {"C.UTF-8", "caf\xe9", "caf\xef\xbf\xbd"},  // a Latin-1 e-acute under UTF-8
+        {"C", "caf\xc3\xa9", "caf??"},                // a UTF-8 e-acute under the C locale
+    };
+    BoxRecorder boxes(wxID_NO);
+    ShowModeless();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszLocale);
+        const LocaleScope locale(c.pszLocale);
+        ASSERT_TRUE(locale.IsSet());
+        m_device.Reset(sim::Script{});
+        const std::vector<uint8_t> data = TestPattern(5000, 7);
+        const std::string strName = c.pszName;
+        const std::string strPath = m_folder.WriteFile(strName + ".bin", data);
+        // The file a rewritten path would name, there to be flashed by mistake.
+        m_folder.WriteFile(std::string(c.pszRewritten) + ".bin", TestPattern(5000, 9));
+
+        ClickTab(0);
+        m_chooser.answers.push_back(std::vector<std::string>{strPath});
+        ClickControl(IDC_DOWNLOAD_OPEN);
+        EXPECT_FALSE(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue().empty()) << "the field shows nothing";
+        ClickControl(IDC_NAND_FLASH);  // an exchange from the controls and back
+        EXPECT_EQ(m_pDlg->m_strDownloadPath, strPath) << "the exchange rewrote the chosen path";
+        ClickControl(IDC_DOWNLOAD);
+        WaitForDownloadEnd();
+        EXPECT_TRUE(m_device.ReadFlash(sim::Flash::Nand, 0x00020000, static_cast<uint32_t>(data.size())) == data)
+            << "another file than the chosen one went into the flash";
+
+        ClickTab(3);
+        const std::string strImage = m_folder.PathOf(strName + "-sfs.bin");
+        m_chooser.answers.push_back(std::vector<std::string>{strImage});
+        ClickControl(IDC_IMAGE_OPEN);
+        m_pDlg->m_ctrlFileSystemList.AddItem(strPath);
+        ClickControl(IDC_AUTO_MOVE);  // an exchange from the controls
+        ClickControl(IDC_AUTO_MOVE);
+        EXPECT_EQ(m_pDlg->m_strImagePath, strImage) << "the exchange rewrote the image path";
+        ClickControl(IDC_CREATE);
+        WaitForWorkers();
+        EXPECT_FALSE(ReadFile(strImage).empty()) << "the image was not written at the chosen path";
+        EXPECT_TRUE(ReadFile(m_folder.PathOf(std::string(c.pszRewritten) + "-sfs.bin")).empty())
+            << "the image was written under a rewritten name";
+        EXPECT_EQ(m_pDlg->m_strDownloadPath, strImage) << "the hand-over rewrote the image path";
+    }
+    EXPECT_EQ(boxes.m_boxes.size(), 2u) << ::testing::PrintToString(boxes.Texts());
 }
 
 // Two short 16-bit mono WAV files in the scratch folder, listed in the ADPCM page's list.
