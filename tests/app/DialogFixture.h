@@ -147,6 +147,8 @@ public:
 
     std::vector<Box> m_boxes;
     std::atomic<int> m_nAnswer;
+    // Runs while a box is up, before it is answered: what the user does meanwhile.
+    std::function<void(const Box&)> onBox;
 
 protected:
     int Enter(wxDialog* pDialog) override
@@ -154,6 +156,9 @@ protected:
         if (auto* pBox = dynamic_cast<wxMessageDialog*>(pDialog)) {
             m_boxes.push_back({pBox->GetCaption(), pBox->GetMessage(), pBox->GetMessageDialogStyle(),
                                pBox->GetParent(), wxIsMainThread()});
+            if (onBox) {
+                onBox(m_boxes.back());
+            }
             return m_nAnswer;
         }
         return wxID_NONE;

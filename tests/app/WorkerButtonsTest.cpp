@@ -337,6 +337,43 @@ TEST_F(WorkerButtonsTest, ConvertWithAutoMoveMovesTheOutputsIntoTheFileSystemLis
     EXPECT_EQ(m_pDlg->GetTitle(), kTitle) << "the worker's moves marked the caption";
 }
 
+TEST_F(WorkerButtonsTest, ConvertDoesNothingWhileAConversionRuns)
+{
+    // The first row cannot be opened: its box holds the run while Convert is clicked again.
+    const std::string strMissing = m_folder.PathOf("missing.wav");
+    m_pDlg->m_ctrlAdpcmList.AddItem(strMissing);
+    const std::vector<std::string> inputs = ListTwoWavFiles(m_pDlg->m_ctrlAdpcmList, m_folder);
+    BoxRecorder boxes;
+    int nSecondClicks = 0;
+    boxes.onBox = [&](const BoxRecorder::Box&) {
+        if (nSecondClicks++ == 0) {
+            Press(IDC_CONVERT);
+        }
+    };
+    ShowModeless();
+    ClickTab(2);
+
+    ClickControl(IDC_CONVERT);
+    WaitForWorkers();
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Can not open \"" + strMissing + "\""})
+        << "the second click converted the rows again";
+    std::vector<std::string> moved;
+    for (const FileListRow& row : m_pDlg->m_ctrlFileSystemList.TakeRows()) {
+        moved.push_back(row.strPath);
+    }
+    EXPECT_EQ(moved, (std::vector<std::string>{WithExtension(inputs[0], ".adm"), WithExtension(inputs[1], ".adm")}))
+        << "an image made from this list would hold a sound twice";
+    EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 1);
+
+    // Once the run is over, Convert converts again.
+    boxes.onBox = nullptr;
+    m_pDlg->m_ctrlAdpcmList.AddItem(inputs[0]);
+    ClickControl(IDC_CONVERT);
+    WaitForWorkers();
+    EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 3) << "Convert did nothing after the run";
+}
+
 TEST_F(WorkerButtonsTest, ConvertFollowsTheOptionBoxesAsClicked)
 {
     const std::vector<std::string> inputs = ListTwoWavFiles(m_pDlg->m_ctrlAdpcmList, m_folder);

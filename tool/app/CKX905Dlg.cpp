@@ -725,8 +725,13 @@ void CKX905Dlg::OnBnClickedStop()
 
 void CKX905Dlg::OnBnClickedConvert()
 {
+    // The button stays enabled while a conversion runs, but a second run would take the same
+    // rows and convert and move each of them twice.
+    if (m_bConverting) {
+        return;
+    }
     // No exchange: the option boxes' handler keeps the ADPCM and auto-move flags current.
-    BeginWorker(ConvertThreadProc);
+    m_bConverting = BeginWorker(ConvertThreadProc);
     RedrawNow(m_ctrlAdpcmList);
 }
 
@@ -771,6 +776,7 @@ unsigned ConvertThreadProc(void* pParam)
     DialogConvertView view(dlg);
     SystemWorkerClock clock;
     ConvertRun(view, clock).Run(bAdpcm, bAutoMove);
+    CallOnUiThread([&] { dlg.m_bConverting = false; });
     return 0;
 }
 

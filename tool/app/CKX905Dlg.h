@@ -92,6 +92,8 @@ public:
     uint8_t m_byUploadDevice = 0;
     uint8_t m_byUploadSpiChannel = 0;
     int m_nCurTab = 0;
+    // Set from the Convert click until its worker's last step; user-interface thread only.
+    bool m_bConverting = false;
     // Controls; each gets its window from its template row when the dialog is built.
     wxStaticText m_ctrlProgressLabel;
     wxStaticText m_ctrlTimeLabel;
