@@ -13,7 +13,11 @@
 #include "SimDeviceAccess.h"
 #include "SoundTestSupport.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/timer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 
@@ -201,6 +205,99 @@ TEST_F(WorkerButtonsTest, ADownloadIsOverOnlyOnceDownloadIsBackInPlaceOfStop)
         EXPECT_EQ(strBroken, "");
         EXPECT_TRUE(Shown(IDC_DOWNLOAD));
         EXPECT_FALSE(Shown(IDC_STOP));
+    }
+}
+
+// Answers each message box with a real Return once it is on the screen and has the keyboard, as
+// a user does. It looks every few milliseconds, also while the box's own loop runs. When the box
+// goes, the keyboard goes back to the root window, from where no window manager here hands it
+// back to the dialog: the dialog sees keys again, but never learns that it has the focus.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Look(); });
+        m_timer.Start(10);
+    }
+
+    int Answered() const { return m_nAnswered; }
+
+private:
+    static GtkWidget* ShownBox()
+    {
+        GtkWidget* pShown = nullptr;
+        GList* pWindows = gtk_window_list_toplevels();
+        for (GList* pItem = pWindows; pItem != nullptr; pItem = pItem->next) {
+            auto* pWidget = static_cast<GtkWidget*>(pItem->data);
+            if (GTK_IS_MESSAGE_DIALOG(pWidget) && gtk_widget_get_mapped(pWidget)) {
+                pShown = pWidget;
+            }
+        }
+        g_list_free(pWindows);
+        return pShown;
+    }
+
+    void Look()
+    {
+        GtkWidget* pBox = ShownBox();
+        if (pBox == nullptr) {
+            m_bSent = false;
+            return;
+        }
+        if (m_bSent) {
+            return;
+        }
+        // A window manager gives the box the keyboard, which takes it from the dialog; the key
+        // goes once the dialog has seen it go.
+        Display* pDisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const Window box = GDK_WINDOW_XID(gtk_widget_get_window(pBox));
+        Window focus = None;
+        int nRevert = 0;
+        XGetInputFocus(pDisplay, &focus, &nRevert);
+        if (focus != box) {
+            XSetInputFocus(pDisplay, box, RevertToParent, CurrentTime);
+            XSync(pDisplay, False);
+            return;
+        }
+        if (wxWindow::FindFocus() != nullptr) {
+            return;
+        }
+        m_bSent = true;
+        ++m_nAnswered;
+        UserInput().SendKey(WXK_RETURN);
+    }
+
+    wxTimer m_timer;
+    bool m_bSent = false;
+    int m_nAnswered = 0;
+};
+
+TEST_F(WorkerButtonsTest, AfterADownloadsBoxEscStillEndsTheProgram)
+{
+    constexpr int kRuns = 20;
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(1000));
+    BoxAnswerer answerer;
+    for (int nRun = 0; nRun < kRuns; ++nRun) {
+        SCOPED_TRACE("run " + std::to_string(nRun) + (nRun % 2 == 0 ? ", failure box" : ", completion box"));
+        m_pDlg = std::make_unique<CKX905Dlg>();
+        sim::Script script;
+        script.bRefuseOpen = nRun % 2 == 0;
+        m_device.Reset(script);
+        const int nAnsweredBefore = answerer.Answered();
+        bool bPageBack = false;
+        const int nResult = RunModal([&] {
+            CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue(strPath);
+            ClickControl(IDC_DOWNLOAD);
+            bPageBack = PumpUntil([&] {
+                return answerer.Answered() > nAnsweredBefore && m_pDlg->RunningWorkers() == 0;
+            });
+            m_input.SendKey(WXK_ESCAPE);
+            if (!PumpUntil([&] { return !m_pDlg->IsModal(); })) {
+                m_pDlg->EndModal(wxID_ABORT);
+            }
+        });
+        ASSERT_TRUE(bPageBack) << "the download's box was not answered, or the page did not come back";
+        ASSERT_EQ(nResult, wxID_CANCEL) << "Esc after the box did nothing: no widget of the dialog held the focus";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
 #include "app/UiCall.h"
+#include "app/WindowFocus.h"
 #include "controls/LocaleText.h"
 
 #include <wx/msgdlg.h>
@@ -98,12 +99,13 @@ namespace {
 // Hides one of the two buttons that share a place on the Download page and, when that page is
 // the current page, shows the other. The test of the current page and the showing go together
 // on the user-interface thread, which alone changes the page. The button going away usually
-// has the focus, having just been clicked; GTK leaves a hidden window's focus nowhere, and the
-// dialog's Enter and Esc with it, so the focus goes to the button that takes its place.
+// holds the focus, having just been clicked, or nothing does, once GTK has dropped it from a
+// hidden button; after a box the dialog may not even have the keyboard back yet. Either way the
+// focus goes to the button that takes its place, or Enter and Esc would reach no control.
 void SwapDownloadButtons(CKX905Dlg& dlg, int nHide, int nShow)
 {
     wxWindow* pHide = dlg.FindWindow(nHide);
-    const bool bHadFocus = wxWindow::FindFocus() == pHide;
+    const bool bHadFocus = HoldsFocusOrNone(*pHide);
     pHide->Hide();
     if (dlg.m_nCurTab == 0) {
         wxWindow* pShow = dlg.FindWindow(nShow);
