@@ -7,6 +7,7 @@
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cctype>
 #include <string>
@@ -107,6 +108,83 @@ TEST_F(KeyboardTest, EveryKeyInAnAddressFieldKeepsTheDigitsInTheirPlaces)
             EXPECT_EQ(pField->GetValue().ToStdString(), step.pszText)
                 << "after " << step.pszWhat << "; the Download would go to another address";
         }
+    }
+}
+
+// Every key that changes pages, from where it is pressed, and the page it must lead to.
+struct PageKey {
+    const char* pszWhat;
+    int nFocus;  // the control that has the focus when the key is pressed; 0: the tab control
+    Stroke stroke;
+    int nPage;
+};
+
+const PageKey kPageKeys[] = {
+    {"Right on the tab control", 0, {WXK_RIGHT}, 1},
+    {"Right again", 0, {WXK_RIGHT}, 2},
+    {"Left", 0, {WXK_LEFT}, 1},
+    {"Ctrl+Tab from an address field", IDC_UPLOAD_START, {WXK_TAB, wxMOD_CONTROL}, 2},
+    {"Ctrl+Tab from a file list", IDC_ADPCM_LIST, {WXK_TAB, wxMOD_CONTROL}, 3},
+    {"Ctrl+Tab on the last page goes round to the first", IDC_IMAGE_PATH, {WXK_TAB, wxMOD_CONTROL}, 0},
+    {"Ctrl+Shift+Tab goes back round to the last", IDC_DOWNLOAD_PATH, {WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT}, 3},
+    {"Ctrl+PgUp from a log pane", IDC_FILESYSTEM_LOG, {WXK_PAGEUP, wxMOD_CONTROL}, 2},
+    {"Ctrl+PgDn from a button", IDC_CONVERT, {WXK_PAGEDOWN, wxMOD_CONTROL}, 3},
+    {"Ctrl+PgDn from the tab control", 0, {WXK_PAGEDOWN, wxMOD_CONTROL}, 0},
+};
+
+TEST_F(KeyboardTest, TheKeyboardAloneChangesPages)
+{
+    ShowModeless();
+    // The tab control is a tab stop: Tab from the last control of the Download page reaches it.
+    FocusOn(IDC_VERIFY);
+    Key(WXK_TAB);
+    ASSERT_EQ(wxWindow::FindFocus(), &m_pDlg->m_ctrlTab) << "Tab does not reach the tab control";
+
+    for (const PageKey& key : kPageKeys) {
+        SCOPED_TRACE(key.pszWhat);
+        if (key.nFocus != 0) {
+            FocusOn(key.nFocus);
+        } else {
+            m_pDlg->m_ctrlTab.SetFocus();
+            ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &m_pDlg->m_ctrlTab; }));
+        }
+        Key(key.stroke.nKey, key.stroke.nModifiers);
+        EXPECT_EQ(m_pDlg->m_nCurTab, key.nPage) << "the key did not lead to the page";
+        EXPECT_EQ(m_pDlg->m_ctrlTab.GetCurSel(), key.nPage);
+        EXPECT_TRUE(Ctrl(key.nPage == 0 ? IDC_DOWNLOAD_PATH : key.nPage == 1 ? IDC_RECORD_PATH
+                         : key.nPage == 2                   ? IDC_ADPCM_LIST
+                                                            : IDC_FILESYSTEM_LIST)
+                        ->IsShown())
+            << "the page's controls are not shown";
+        wxWindow* pFocus = wxWindow::FindFocus();
+        EXPECT_TRUE(pFocus != nullptr && pFocus->IsShownOnScreen())
+            << "no shown control has the focus: Enter and Esc would reach nothing";
+    }
+}
+
+TEST_F(KeyboardTest, FileListsShowTheirScrollBarsBesideTheRows)
+{
+    for (CMyListCtrl* pList : {&m_pDlg->m_ctrlAdpcmList, &m_pDlg->m_ctrlFileSystemList}) {
+        for (int i = 0; i < 20; ++i) {
+            pList->AddItem("/data/sounds/" + std::to_string(i) + ".wav");
+        }
+    }
+    ShowModeless();
+    for (const int nPage : {2, 3}) {
+        ClickTab(nPage);
+        CMyListCtrl& list = nPage == 2 ? m_pDlg->m_ctrlAdpcmList : m_pDlg->m_ctrlFileSystemList;
+        auto* pScrolled = static_cast<GtkWidget*>(list.GetHandle());
+        ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(pScrolled));
+        EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(pScrolled)))
+            << "page " << nPage << ": the scroll bars show only under the pointer";
+        GtkWidget* pRows = gtk_bin_get_child(GTK_BIN(pScrolled));
+        GtkWidget* pBar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(pScrolled));
+        GtkAllocation rows;
+        GtkAllocation bar;
+        gtk_widget_get_allocation(pRows, &rows);
+        gtk_widget_get_allocation(pBar, &bar);
+        EXPECT_TRUE(gtk_widget_get_mapped(pBar)) << "page " << nPage << ": twenty rows and no scroll bar";
+        EXPECT_LE(rows.x + rows.width, bar.x) << "page " << nPage << ": the rows run under the scroll bar";
     }
 }
 

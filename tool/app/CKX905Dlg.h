@@ -159,6 +159,7 @@ protected:
 private:
     void BuildFromTemplate();
     void OnCharHook(wxKeyEvent& event);
+    void ChangePageFromKeyboard(int nStep);
     void OnClose(wxCloseEvent& event);
 
     WorkerThreads m_workers;
