@@ -32,6 +32,7 @@ namespace {
 const char kCaption[] = "KX905 Flashdesk v1.25";
 // The caption of the program's message boxes: its file's name without extension.
 const char kBoxCaption[] = "KX905";
+const char kLoaderBoxCaption[] = "Error";
 
 // The viewable top-level window whose title is strTitle, or None.
 Window FindViewable(Display* pDisplay, Window window, const std::string& strTitle)
@@ -123,6 +124,9 @@ protected:
     {
         return FindViewable(m_pDisplay, DefaultRootWindow(m_pDisplay), strTitle);
     }
+
+    // Whether one of the program's message boxes is on the screen, the library loader's included.
+    bool AnyBox() const { return Find(kBoxCaption) != None || Find(kLoaderBoxCaption) != None; }
 
     // Where a point of the dialog's client area lies on the screen.
     wxPoint ScreenPoint(const wxPoint& ptClient) const
@@ -225,39 +229,28 @@ TEST_F(ProgramTest, CloseBoxEndsTheProgram)
     EXPECT_TRUE(Ends()) << "the program did not end by its close box";
 }
 
-// A scratch folder that holds a copy of the program beside the slow simulated device, which it
-// then loads from its own folder, and a file to download.
-class ScratchProgram {
+// A scratch folder with a file to download and room for the simulated device's report.
+class Scratch {
 public:
-    ScratchProgram()
+    Scratch()
     {
         char szFolder[] = "/tmp/kx905programXXXXXX";
         if (mkdtemp(szFolder) != nullptr) {
             m_strFolder = szFolder;
+            std::ofstream out(DataFile(), std::ios::binary);
+            const std::vector<char> data(40 * 131072, '\x5a');
+            out.write(data.data(), static_cast<std::streamsize>(data.size()));
         }
     }
-    ~ScratchProgram()
+    ~Scratch()
     {
-        if (!m_strFolder.empty()) {
-            const std::string strCommand = "rm -rf '" + m_strFolder + "'";
-            std::system(strCommand.c_str());
+        for (const std::string& strPath : {DataFile(), Report(), Report() + ".running"}) {
+            unlink(strPath.c_str());
         }
+        rmdir(m_strFolder.c_str());
     }
 
-    bool Prepare()
-    {
-        const std::string strCommand = "cp '" KX905_PROGRAM "' '" + Program() + "' && cp '" KX905_SLOW_SIM_DEVICE "' '" +
-                                       m_strFolder + "/libFerrolink.so'";
-        if (m_strFolder.empty() || std::system(strCommand.c_str()) != 0) {
-            return false;
-        }
-        std::ofstream out(DataFile(), std::ios::binary);
-        const std::vector<char> data(40 * 131072, '\x5a');
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        return out.good();
-    }
-
-    std::string Program() const { return m_strFolder + "/KX905"; }
+    bool IsReady() const { return Exists(DataFile()); }
     std::string DataFile() const { return m_strFolder + "/data.bin"; }
     std::string Report() const { return m_strFolder + "/device.txt"; }
 
@@ -267,9 +260,10 @@ private:
 
 TEST_F(ProgramTest, EscDuringADownloadStopsItAndEndsTheProgramWithoutABox)
 {
-    ScratchProgram scratch;
-    ASSERT_TRUE(scratch.Prepare()) << "could not set up the program beside the simulated device";
-    Start(scratch.Program(), {"KX905_SIM_REPORT=" + scratch.Report()});
+    Scratch scratch;
+    ASSERT_TRUE(scratch.IsReady());
+    // The library path comes before the program's own folder when the library is looked for.
+    Start(KX905_PROGRAM, {"KX905_SIM_REPORT=" + scratch.Report(), "LD_LIBRARY_PATH=" KX905_SLOW_SIM_FOLDER});
 
     // The path field has the focus; the Download button stands where the dialog's template puts
     // it, measured in the dialog units of the font that this process shares with the program.
@@ -278,12 +272,12 @@ TEST_F(ProgramTest, EscDuringADownloadStopsItAndEndsTheProgramWithoutABox)
     wxDialog measure(nullptr, wxID_ANY, "");
     SendClick(measure.ConvertDialogToPixels(wxPoint(119 + 20, 95 + 17)));
     ASSERT_TRUE(PumpUntil([&] { return Exists(scratch.Report() + ".running"); }))
-        << "the download did not start" << (Find(kBoxCaption) != None ? "; a box is up" : "");
+        << "the download did not start" << (AnyBox() ? "; a box is up" : "");
 
     m_input.MoveTo(ScreenPoint(wxPoint(60, 40)));
     m_input.SendKey(WXK_ESCAPE);
 
-    EXPECT_TRUE(Ends()) << (Find(kBoxCaption) != None ? "a box is left on the screen, and " : "")
+    EXPECT_TRUE(Ends()) << (AnyBox() ? "a box is left on the screen, and " : "")
                         << "the program lives on after Esc";
     EXPECT_EQ(ReadText(scratch.Report()), "stop=1\n")
         << "the device was not closed after the stop marker (nothing means it was never closed)";
