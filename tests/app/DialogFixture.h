@@ -76,7 +76,8 @@ protected:
     void FocusOn(int nId)
     {
         Ctrl(nId)->SetFocus();
-        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == Ctrl(nId); })) << "control " << nId << " took no focus";
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == Ctrl(nId); }))
+            << "control " << nId << " took no focus";
     }
 
     // Waits until every worker that the dialog started has ended, serving their calls.
@@ -93,7 +94,10 @@ protected:
         Ctrl(nId)->HandleWindowEvent(event);
     }
 
-    void Type(const std::string& strKeys) { EXPECT_TRUE(m_input.Type(strKeys)) << "\"" << strKeys << "\" did not arrive"; }
+    void Type(const std::string& strKeys)
+    {
+        EXPECT_TRUE(m_input.Type(strKeys)) << "\"" << strKeys << "\" did not arrive";
+    }
 
     void Key(int nKey, int nModifiers = wxMOD_NONE)
     {

@@ -559,7 +559,8 @@ protected:
 
 TEST_F(HandlersTest, ThePlatformsDialogListsFilesWhateverTheCaseOfTheirNames)
 {
-    const std::vector<std::string> all(std::begin(FileDialogFilterReader::kNames), std::end(FileDialogFilterReader::kNames));
+    const std::vector<std::string> all(std::begin(FileDialogFilterReader::kNames),
+                                       std::end(FileDialogFilterReader::kNames));
     const std::vector<std::string> wav = {"a.wav", "B.WAV", "c.Wav"};
     const std::vector<std::string> bin = {"e.bin", "F.BIN", "g.Bin"};
     const struct {
@@ -583,7 +584,8 @@ TEST_F(HandlersTest, ThePlatformsDialogListsFilesWhateverTheCaseOfTheirNames)
         const FileDialogFilterReader::Seen& dialog = reader.seen.back();
         EXPECT_EQ(dialog.strWildcard, button.pszWildcard);
         ASSERT_EQ(dialog.shownByFilter.size(), 2u);
-        EXPECT_EQ(dialog.shownByFilter[0], button.firstFilterShows) << "the dialog hides files that Windows lists";
+        EXPECT_EQ(dialog.shownByFilter[0], button.firstFilterShows)
+            << "the dialog hides files that Windows lists";
         EXPECT_EQ(dialog.shownByFilter[1], all) << "All Files hides files";
         reader.seen.clear();
     }

@@ -52,7 +52,6 @@ public:
     // out of range or not laid out yet.
     wxRect GetItemRect(int nItem) const;
 
-
     // Called by the notebook's page switch; public only for the signal handler.
     void OnNotebookSwitch(int nPage);
 

@@ -53,8 +53,10 @@ void MatchFiltersWithoutCase(wxFileDialog& dialog, const wxString& strWildcard)
     }
     const wxArrayString fields = wxSplit(strWildcard, '|', '\0');
     GSList* pFilters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog.GetHandle()));
+    // Descriptions and patterns alternate; the filters stand in the order of the pairs.
     size_t nPattern = 1;
-    for (GSList* pItem = pFilters; pItem != nullptr && nPattern < fields.size(); pItem = pItem->next, nPattern += 2) {
+    for (GSList* pItem = pFilters; pItem != nullptr && nPattern < fields.size();
+         pItem = pItem->next, nPattern += 2) {
         for (const wxString& strGlob : wxSplit(fields[nPattern], ';', '\0')) {
             const wxString strCaseFree = CaseFreePattern(strGlob);
             if (strCaseFree != strGlob) {
