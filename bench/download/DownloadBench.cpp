@@ -37,7 +37,7 @@ constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 class NullView final : public SilentView<IDownloadView> {
 public:
     void ShowStopButton() override {}
-    void ShowDownloadButton() override {}
+    void ShowDownloadButton(std::atomic<bool>& bDownloading) override { bDownloading.store(false); }
     void ShowLoaderError(const std::string& strText) override { Keep(strText); }
 };
 

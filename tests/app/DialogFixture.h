@@ -43,24 +43,15 @@ protected:
 
     void ShowModeless()
     {
-        m_pDlg->Show();
-        PumpFor(150);
+        ASSERT_TRUE(ShowAndWait(*m_pDlg)) << "the dialog did not come on the screen";
         MoveMouseInto(*m_pDlg);
     }
 
-    void MoveMouseInto(wxWindow& window)
-    {
-        m_sim.MouseMove(window.GetScreenPosition() + wxPoint(20, 20));
-        PumpFor(80);
-    }
+    // Over the banner, where no control takes the pointer; keys without a focus owner of the
+    // window manager's go to the window under the pointer.
+    void MoveMouseInto(wxWindow& window) { m_input.MoveTo(window.GetScreenPosition() + wxPoint(20, 20)); }
 
-    void Click(const wxPoint& ptScreen)
-    {
-        m_sim.MouseMove(ptScreen);
-        PumpFor(50);
-        m_sim.MouseClick();
-        PumpFor(100);
-    }
+    void Click(const wxPoint& ptScreen) { m_input.Click(ptScreen); }
 
     // A real click on tab nTab.
     void ClickTab(int nTab)
@@ -69,7 +60,7 @@ protected:
         ASSERT_FALSE(rect.IsEmpty()) << "tab " << nTab << " is not laid out";
         Click(m_pDlg->ClientToScreen(m_pDlg->m_ctrlTab.GetPosition() + rect.GetPosition() +
                                      wxPoint(rect.width / 2, rect.height / 2)));
-        ASSERT_TRUE(PumpUntil([&] { return m_pDlg->m_nCurTab == nTab; }, 2000))
+        ASSERT_TRUE(PumpUntil([&] { return m_pDlg->m_nCurTab == nTab; }))
             << "a click on tab " << nTab << " did not change the page";
     }
 
@@ -79,6 +70,20 @@ protected:
     {
         wxWindow* pCtrl = Ctrl(nId);
         Click(pCtrl->GetScreenPosition() + wxPoint(8, pCtrl->GetSize().y / 2));
+    }
+
+    // Gives nId the focus and waits until it has it.
+    void FocusOn(int nId)
+    {
+        Ctrl(nId)->SetFocus();
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == Ctrl(nId); }))
+            << "control " << nId << " took no focus";
+    }
+
+    // Waits until every worker that the dialog started has ended, serving their calls.
+    void WaitForWorkers()
+    {
+        EXPECT_TRUE(PumpUntil([&] { return m_pDlg->RunningWorkers() == 0; })) << "a worker did not end";
     }
 
     // A click on a button as the event table receives it.
@@ -91,24 +96,22 @@ protected:
 
     void Type(const std::string& strKeys)
     {
-        for (const char c : strKeys) {
-            m_sim.Char(c);
-        }
-        PumpFor(80);
+        EXPECT_TRUE(m_input.Type(strKeys)) << "\"" << strKeys << "\" did not arrive";
     }
 
     void Key(int nKey, int nModifiers = wxMOD_NONE)
     {
-        m_sim.Char(nKey, nModifiers);
-        PumpFor(80);
+        EXPECT_TRUE(m_input.Key(nKey, nModifiers)) << "key " << nKey << " did not arrive";
     }
 
-    // Runs the dialog modally; fnInside runs once the modal loop has started. A dialog that has
+    // Runs the dialog modally; fnInside runs once the dialog is on the screen. A dialog that has
     // not ended after nFailSafeMs is ended with wxID_ABORT.
-    int RunModal(const std::function<void()>& fnInside, int nFailSafeMs = 5000)
+    int RunModal(const std::function<void()>& fnInside, int nFailSafeMs = 3 * kWaitMs)
     {
-        m_pDlg->CallAfter([this, fnInside] {
-            PumpFor(150);
+        const int nPaints = PaintsSeen();
+        m_pDlg->CallAfter([this, fnInside, nPaints] {
+            ASSERT_TRUE(PumpUntil([&] { return m_pDlg->IsShownOnScreen() && PaintsSeen() > nPaints; }))
+                << "the dialog did not come on the screen";
             MoveMouseInto(*m_pDlg);
             fnInside();
         });
@@ -119,7 +122,7 @@ protected:
     }
 
     std::unique_ptr<CKX905Dlg> m_pDlg = std::make_unique<CKX905Dlg>();
-    wxUIActionSimulator m_sim;
+    UserInput m_input;
 };
 
 // Records the message boxes that the program shows, and answers them.
@@ -148,6 +151,8 @@ public:
 
     std::vector<Box> m_boxes;
     std::atomic<int> m_nAnswer;
+    // Runs while a box is up, before it is answered: what the user does meanwhile.
+    std::function<void(const Box&)> onBox;
 
 protected:
     int Enter(wxDialog* pDialog) override
@@ -155,6 +160,9 @@ protected:
         if (auto* pBox = dynamic_cast<wxMessageDialog*>(pDialog)) {
             m_boxes.push_back({pBox->GetCaption(), pBox->GetMessage(), pBox->GetMessageDialogStyle(),
                                pBox->GetParent(), wxIsMainThread()});
+            if (onBox) {
+                onBox(m_boxes.back());
+            }
             return m_nAnswer;
         }
         return wxID_NONE;
@@ -170,7 +178,7 @@ inline void OnWorker(const std::function<void()>& fn)
         fn();
         bDone = true;
     });
-    const bool bEnded = PumpUntil([&] { return bDone.load(); }, 10000);
+    const bool bEnded = PumpUntil([&] { return bDone.load(); });
     worker.join();
     ASSERT_TRUE(bEnded) << "the worker's calls were not carried out";
 }

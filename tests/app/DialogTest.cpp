@@ -376,8 +376,7 @@ TEST_F(DialogTest, CloseBoxEndsTheDialogWithoutAnExchange)
 TEST_F(DialogTest, EnterInThePathFieldEndsTheDialogAfterAnExchange)
 {
     const int nResult = RunModal([this] {
-        Ctrl(IDC_DOWNLOAD_PATH)->SetFocus();
-        PumpFor(50);
+        FocusOn(IDC_DOWNLOAD_PATH);
         Type("/d.bin");
         Key(WXK_RETURN);
     });
@@ -391,12 +390,10 @@ TEST_F(DialogTest, EnterOnAFocusedButtonPressesItAndLogPanesSwallowEnterAndEsc)
     const int nResult = RunModal([&] {
         ClickTab(1);
         m_pDlg->m_ctrlUploadStart.ChangeValue("0x0000A000");
-        Ctrl(IDC_UPLOAD)->SetFocus();
-        PumpFor(50);
+        FocusOn(IDC_UPLOAD);
         Key(WXK_RETURN);
 
-        m_pDlg->m_ctrlUploadLog.SetFocus();
-        PumpFor(50);
+        FocusOn(IDC_UPLOAD_LOG);
         Key(WXK_RETURN);
         Key(WXK_ESCAPE);
         bStillRunning = m_pDlg->IsModal() && m_pDlg->IsShown();
@@ -465,7 +462,7 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
 
     // On another page the worker hides its button and shows none.
     ClickTab(2);
-    OnWorker([&] { view.ShowDownloadButton(); });
+    OnWorker([&] { view.ShowDownloadButton(m_pDlg->m_bDownloading); });
     EXPECT_FALSE(Ctrl(IDC_DOWNLOAD)->IsShown()) << "the Download button shows on the ADPCM page";
     EXPECT_FALSE(Ctrl(IDC_STOP)->IsShown());
     ClickTab(0);
@@ -519,11 +516,17 @@ TEST_F(DialogTest, ClosingWhileAWorkerCallsTheDialogNeitherCrashesNorHangs)
         Key(WXK_ESCAPE);
     });
     EXPECT_EQ(nResult, wxID_CANCEL);
+    // Anything else waiting for the user-interface thread, user input among it, waits until
+    // the dialog is gone.
+    bool bOtherEventRan = false;
+    wxTheApp->CallAfter([&] { bOtherEventRan = true; });
     const auto start = std::chrono::steady_clock::now();
     m_pDlg.reset();  // waits for the worker, serving its calls
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "closing hung";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs)) << "closing hung";
     EXPECT_TRUE(g_bWorkerSawStop) << "closing did not ask the running worker to stop";
     EXPECT_GT(g_nWorkerCalls.load(), 20);
+    EXPECT_FALSE(bOtherEventRan) << "the closing dialog handled more than its workers' calls";
+    EXPECT_TRUE(PumpUntil([&] { return bOtherEventRan; }));
     m_pDlg = std::make_unique<CKX905Dlg>();
 }
 

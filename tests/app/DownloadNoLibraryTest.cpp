@@ -28,7 +28,7 @@ TEST_F(DownloadNoLibraryTest, TheLoadersBoxNamesTheMissingLibraryAndThePageComes
 
     ClickControl(IDC_DOWNLOAD);
 
-    ASSERT_TRUE(PumpUntil([&] { return !m_pDlg->m_bDownloading.load() && Ctrl(IDC_DOWNLOAD)->IsShown(); }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return !m_pDlg->m_bDownloading.load() && Ctrl(IDC_DOWNLOAD)->IsShown(); }))
         << "the page did not come back after the failed load";
     ASSERT_EQ(boxes.m_boxes.size(), 1u) << ::testing::PrintToString(boxes.Texts());
     const BoxRecorder::Box& box = boxes.m_boxes[0];

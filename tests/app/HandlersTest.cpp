@@ -11,6 +11,7 @@
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
@@ -513,6 +514,83 @@ TEST_F(HandlersTest, ThePlatformsDialogOpensAsAskedAndItsCancelChangesNothing)
     EXPECT_EQ(m_pDlg->GetTitle(), kTitle);
 }
 
+// Ends every file dialog before it shows, after noting which of kNames each of its filters lets
+// through, as the dialog itself would list them.
+class FileDialogFilterReader : public wxModalDialogHook {
+public:
+    FileDialogFilterReader() { Register(); }
+    ~FileDialogFilterReader() override { Unregister(); }
+
+    static constexpr const char* kNames[] = {"a.wav", "B.WAV", "c.Wav", "d.txt", "e.bin", "F.BIN", "g.Bin", "H"};
+
+    struct Seen {
+        wxString strWildcard;
+        std::vector<std::vector<std::string>> shownByFilter;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        auto* pFileDialog = dynamic_cast<wxFileDialog*>(pDialog);
+        if (pFileDialog == nullptr) {
+            return wxID_NONE;
+        }
+        Seen dialog{pFileDialog->GetWildcard(), {}};
+        GSList* pFilters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(pFileDialog->GetHandle()));
+        for (GSList* pItem = pFilters; pItem != nullptr; pItem = pItem->next) {
+            std::vector<std::string> shown;
+            for (const char* pszName : kNames) {
+                GtkFileFilterInfo info{};
+                info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+                info.display_name = pszName;
+                if (gtk_file_filter_filter(GTK_FILE_FILTER(pItem->data), &info)) {
+                    shown.emplace_back(pszName);
+                }
+            }
+            dialog.shownByFilter.push_back(shown);
+        }
+        g_slist_free(pFilters);
+        seen.push_back(dialog);
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(HandlersTest, ThePlatformsDialogListsFilesWhateverTheCaseOfTheirNames)
+{
+    const std::vector<std::string> all(std::begin(FileDialogFilterReader::kNames),
+                                       std::end(FileDialogFilterReader::kNames));
+    const std::vector<std::string> wav = {"a.wav", "B.WAV", "c.Wav"};
+    const std::vector<std::string> bin = {"e.bin", "F.BIN", "g.Bin"};
+    const struct {
+        int nButton;
+        const char* pszWildcard;  // as wx was given it: the texts of the filters unchanged
+        std::vector<std::string> firstFilterShows;
+    } buttons[] = {
+        {IDC_ADPCM_ADD, "Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*", wav},
+        {IDC_FILESYSTEM_ADD, "Sound File(*)|*|All Files(*.*)|*", all},
+        {IDC_DOWNLOAD_OPEN, "Download File(*.bin)|*.bin|All Files(*.*)|*", bin},
+        {IDC_IMAGE_OPEN, "Simple FileSystem File(*.bin)|*.bin|All Files(*.*)|*", bin},
+        {IDC_RECORD_OPEN, "Record File(*.bin)|*.bin|All Files(*.*)|*", bin},
+    };
+    ShowModeless();
+    m_pDlg->SetFileChooser(nullptr);
+    FileDialogFilterReader reader;
+    for (const auto& button : buttons) {
+        SCOPED_TRACE(button.pszWildcard);
+        Press(button.nButton);
+        ASSERT_FALSE(reader.seen.empty()) << "the button opened no file dialog";
+        const FileDialogFilterReader::Seen& dialog = reader.seen.back();
+        EXPECT_EQ(dialog.strWildcard, button.pszWildcard);
+        ASSERT_EQ(dialog.shownByFilter.size(), 2u);
+        EXPECT_EQ(dialog.shownByFilter[0], button.firstFilterShows)
+            << "the dialog hides files that Windows lists";
+        EXPECT_EQ(dialog.shownByFilter[1], all) << "All Files hides files";
+        reader.seen.clear();
+    }
+}
+
 TEST(PlatformWildcard, AllFilesMatchesFilesWithoutADotToo)
 {
     const struct {
@@ -527,6 +605,23 @@ TEST(PlatformWildcard, AllFilesMatchesFilesWithoutADotToo)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlatformWildcard(c.pszFilter), c.pszPlatform);
+    }
+}
+
+TEST(CaseFreePattern, EveryLetterMatchesBothCases)
+{
+    const struct {
+        const char* pszGlob;
+        const char* pszCaseFree;
+    } cases[] = {
+        {"*.wav", "*.[wW][aA][vV]"},
+        {"*.bin", "*.[bB][iI][nN]"},
+        {"*", "*"},
+        {"x?1.*", "[xX]?1.*"},
+        {"*.[ab]c", "*.[ab][cC]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CaseFreePattern(c.pszGlob), c.pszCaseFree);
     }
 }
 

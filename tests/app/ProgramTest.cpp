@@ -1,8 +1,9 @@
 // The KX905 program as the user starts and ends it: its dialog comes up, and Esc, Enter in the
-// path field and the close box each end the program.
+// path field and the close box each end the program, also in the middle of a download.
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/uiaction.h>
 
 #include <X11/Xatom.h>
@@ -10,26 +11,35 @@
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
 const char kCaption[] = "KX905 Flashdesk v1.25";
+// The caption of the program's message boxes: its file's name without extension.
+const char kBoxCaption[] = "KX905";
+const char kLoaderBoxCaption[] = "Error";
 
-// The top-level window whose title is the dialog's caption, or None.
-Window FindDialog(Display* pDisplay, Window window)
+// The viewable top-level window whose title is strTitle, or None.
+Window FindViewable(Display* pDisplay, Window window, const std::string& strTitle)
 {
     char* pszName = nullptr;
     if (XFetchName(pDisplay, window, &pszName) != 0 && pszName != nullptr) {
-        const bool bMatch = std::strcmp(pszName, kCaption) == 0;
+        const bool bMatch = strTitle == pszName;
         XFree(pszName);
         if (bMatch) {
             XWindowAttributes attributes;
@@ -46,11 +56,23 @@ Window FindDialog(Display* pDisplay, Window window)
     Window found = None;
     if (XQueryTree(pDisplay, window, &root, &parent, &pChildren, &nChildren) != 0) {
         for (unsigned i = 0; i < nChildren && found == None; ++i) {
-            found = FindDialog(pDisplay, pChildren[i]);
+            found = FindViewable(pDisplay, pChildren[i], strTitle);
         }
         XFree(pChildren);
     }
     return found;
+}
+
+std::string ReadText(const std::string& strPath)
+{
+    std::ifstream in(strPath);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool Exists(const std::string& strPath)
+{
+    struct stat st {};
+    return stat(strPath.c_str(), &st) == 0;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -59,22 +81,8 @@ protected:
     {
         m_pDisplay = XOpenDisplay(nullptr);
         ASSERT_NE(m_pDisplay, nullptr);
-        char* const argv[] = {const_cast<char*>(KX905_PROGRAM), nullptr};
-        ASSERT_EQ(posix_spawn(&m_pid, KX905_PROGRAM, nullptr, nullptr, argv, environ), 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_dialog == None && std::chrono::steady_clock::now() < deadline) {
-            PumpFor(100);
-            m_dialog = FindDialog(m_pDisplay, DefaultRootWindow(m_pDisplay));
-        }
-        ASSERT_NE(m_dialog, None) << "the program showed no window titled \"" << kCaption << "\"";
-        PumpFor(500);
-        int x = 0;
-        int y = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_pDisplay, m_dialog, DefaultRootWindow(m_pDisplay), 0, 0, &x, &y, &child);
-        // Over the banner, where no control takes the pointer.
-        m_sim.MouseMove(x + 60, y + 40);
-        PumpFor(300);
+        // The program answers the window manager's pings on the root window.
+        XSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay), SubstructureNotifyMask);
     }
 
     void TearDown() override
@@ -88,43 +96,127 @@ protected:
         }
     }
 
-    // Whether the program ends within five seconds.
+    // Starts strProgram with the environment of this test plus extra, and waits until its
+    // dialog is on the screen and the program handles its events; the pointer then rests over
+    // the banner, where no control takes it, and the keys go to the dialog.
+    void Start(const std::string& strProgram = KX905_PROGRAM, const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> environment(extra);
+        for (char** ppsz = environ; *ppsz != nullptr; ++ppsz) {
+            environment.emplace_back(*ppsz);
+        }
+        std::vector<char*> envp;
+        for (std::string& str : environment) {
+            envp.push_back(str.data());
+        }
+        envp.push_back(nullptr);
+        std::string strArg0 = strProgram;
+        char* const argv[] = {strArg0.data(), nullptr};
+        ASSERT_EQ(posix_spawn(&m_pid, strProgram.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+
+        ASSERT_TRUE(PumpUntil([&] { return (m_dialog = Find(kCaption)) != None; }, 2 * kWaitMs))
+            << "the program showed no window titled \"" << kCaption << "\"";
+        ASSERT_TRUE(AnswersPing(m_dialog)) << "the program does not handle its events";
+        m_input.MoveTo(ScreenPoint(wxPoint(60, 40)));
+    }
+
+    Window Find(const std::string& strTitle) const
+    {
+        return FindViewable(m_pDisplay, DefaultRootWindow(m_pDisplay), strTitle);
+    }
+
+    // Whether one of the program's message boxes is on the screen, the library loader's included.
+    bool AnyBox() const { return Find(kBoxCaption) != None || Find(kLoaderBoxCaption) != None; }
+
+    // Where a point of the dialog's client area lies on the screen.
+    wxPoint ScreenPoint(const wxPoint& ptClient) const
+    {
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_pDisplay, m_dialog, DefaultRootWindow(m_pDisplay), 0, 0, &x, &y, &child);
+        return wxPoint(x, y) + ptClient;
+    }
+
+    // Sends the window the window manager's ping and waits for the answer, which the program
+    // gives once it has handled every event that came before.
+    bool AnswersPing(Window window)
+    {
+        const Atom protocols = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
+        const Atom ping = XInternAtom(m_pDisplay, "_NET_WM_PING", False);
+        const long nStamp = ++m_nPings;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(ping);
+        event.xclient.data.l[1] = nStamp;
+        event.xclient.data.l[2] = static_cast<long>(window);
+        XSendEvent(m_pDisplay, window, False, NoEventMask, &event);
+        XFlush(m_pDisplay);
+        return PumpUntil([&] {
+            while (XPending(m_pDisplay) > 0) {
+                XEvent reply;
+                XNextEvent(m_pDisplay, &reply);
+                if (reply.type == ClientMessage && reply.xclient.message_type == protocols &&
+                    static_cast<Atom>(reply.xclient.data.l[0]) == ping && reply.xclient.data.l[1] == nStamp) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    // Keys and clicks for the program: they go to its windows, not to this process's, so each
+    // is known to have been handled once the program answers a ping after it.
+    void SendText(const std::string& strChars)
+    {
+        for (const char c : strChars) {
+            m_input.SendKey(c, std::isupper(static_cast<unsigned char>(c)) ? wxMOD_SHIFT : wxMOD_NONE);
+        }
+    }
+    void SendClick(const wxPoint& ptClient)
+    {
+        m_input.MoveTo(ScreenPoint(ptClient));
+        m_input.SendClick();
+    }
+
+    // Whether the program ends, normally, before the deadline.
     bool Ends()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int nStatus = 0;
-            if (waitpid(m_pid, &nStatus, WNOHANG) == m_pid) {
-                m_bEnded = true;
-                return WIFEXITED(nStatus);
-            }
-            PumpFor(50);
-        }
-        return false;
+        int nStatus = 0;
+        const bool bEnded = PumpUntil([&] { return waitpid(m_pid, &nStatus, WNOHANG) == m_pid; });
+        m_bEnded = bEnded;
+        return bEnded && WIFEXITED(nStatus);
     }
 
     Display* m_pDisplay = nullptr;
     pid_t m_pid = 0;
     bool m_bEnded = false;
     Window m_dialog = None;
-    wxUIActionSimulator m_sim;
+    long m_nPings = 0;
+    UserInput m_input;
 };
 
 TEST_F(ProgramTest, EscEndsTheProgram)
 {
-    m_sim.Char(WXK_ESCAPE);
+    Start();
+    m_input.SendKey(WXK_ESCAPE);
     EXPECT_TRUE(Ends()) << "the program did not end on Esc";
 }
 
 TEST_F(ProgramTest, EnterInTheDownloadPathFieldEndsTheProgram)
 {
     // The path field has the focus when the dialog opens.
-    m_sim.Char(WXK_RETURN);
+    Start();
+    m_input.SendKey(WXK_RETURN);
     EXPECT_TRUE(Ends()) << "the program did not end on Enter";
 }
 
 TEST_F(ProgramTest, CloseBoxEndsTheProgram)
 {
+    Start();
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = m_dialog;
@@ -135,6 +227,60 @@ TEST_F(ProgramTest, CloseBoxEndsTheProgram)
     XSendEvent(m_pDisplay, m_dialog, False, NoEventMask, &event);
     XFlush(m_pDisplay);
     EXPECT_TRUE(Ends()) << "the program did not end by its close box";
+}
+
+// A scratch folder with a file to download and room for the simulated device's report.
+class Scratch {
+public:
+    Scratch()
+    {
+        char szFolder[] = "/tmp/kx905programXXXXXX";
+        if (mkdtemp(szFolder) != nullptr) {
+            m_strFolder = szFolder;
+            std::ofstream out(DataFile(), std::ios::binary);
+            const std::vector<char> data(40 * 131072, '\x5a');
+            out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        }
+    }
+    ~Scratch()
+    {
+        for (const std::string& strPath : {DataFile(), Report(), Report() + ".running"}) {
+            unlink(strPath.c_str());
+        }
+        rmdir(m_strFolder.c_str());
+    }
+
+    bool IsReady() const { return Exists(DataFile()); }
+    std::string DataFile() const { return m_strFolder + "/data.bin"; }
+    std::string Report() const { return m_strFolder + "/device.txt"; }
+
+private:
+    std::string m_strFolder;
+};
+
+TEST_F(ProgramTest, EscDuringADownloadStopsItAndEndsTheProgramWithoutABox)
+{
+    Scratch scratch;
+    ASSERT_TRUE(scratch.IsReady());
+    // The library path comes before the program's own folder when the library is looked for.
+    Start(KX905_PROGRAM, {"KX905_SIM_REPORT=" + scratch.Report(), "LD_LIBRARY_PATH=" KX905_SLOW_SIM_FOLDER});
+
+    // The path field has the focus; the Download button stands where the dialog's template puts
+    // it, measured in the dialog units of the font that this process shares with the program.
+    SendText(scratch.DataFile());
+    ASSERT_TRUE(AnswersPing(m_dialog));
+    wxDialog measure(nullptr, wxID_ANY, "");
+    SendClick(measure.ConvertDialogToPixels(wxPoint(119 + 20, 95 + 17)));
+    ASSERT_TRUE(PumpUntil([&] { return Exists(scratch.Report() + ".running"); }))
+        << "the download did not start" << (AnyBox() ? "; a box is up" : "");
+
+    m_input.MoveTo(ScreenPoint(wxPoint(60, 40)));
+    m_input.SendKey(WXK_ESCAPE);
+
+    EXPECT_TRUE(Ends()) << (AnyBox() ? "a box is left on the screen, and " : "")
+                        << "the program lives on after Esc";
+    EXPECT_EQ(ReadText(scratch.Report()), "stop=1\n")
+        << "the device was not closed after the stop marker (nothing means it was never closed)";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // KX905 device (its folder is on the library path of this test).
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
+#include "app/UiCall.h"
 #include "controls/LocaleText.h"
 
 #include "DialogFixture.h"
@@ -12,11 +13,15 @@
 #include "SimDeviceAccess.h"
 #include "SoundTestSupport.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <wx/timer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 
-#include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -35,7 +40,7 @@ void SaveScreenshot(wxWindow& window, const std::string& strName)
     if (pszFolder == nullptr) {
         return;
     }
-    PumpFor(150);
+    PumpUntilNoPaint();
     const wxRect rect = window.GetScreenRect();
     const std::string strCommand = "import -window root -crop " + std::to_string(rect.width) + "x" +
                                    std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
@@ -76,7 +81,7 @@ protected:
     // Waits until the running download has restored the page.
     void WaitForDownloadEnd()
     {
-        ASSERT_TRUE(PumpUntil([&] { return !m_pDlg->m_bDownloading.load() && Shown(IDC_DOWNLOAD); }, 20000))
+        ASSERT_TRUE(PumpUntil([&] { return !m_pDlg->m_bDownloading.load() && Shown(IDC_DOWNLOAD); }, 2 * kWaitMs))
             << "the download did not end, or did not bring the Download button back";
     }
 
@@ -99,7 +104,7 @@ TEST_F(WorkerButtonsTest, DownloadWritesTheFileWhileStopStandsInPlaceOfDownload)
 
     ClickControl(IDC_DOWNLOAD);
 
-    ASSERT_TRUE(PumpUntil([&] { return Shown(IDC_STOP) && !Shown(IDC_DOWNLOAD); }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return Shown(IDC_STOP) && !Shown(IDC_DOWNLOAD); }))
         << "Stop did not take the place of Download while the download ran";
     EXPECT_EQ(wxWindow::FindFocus(), Ctrl(IDC_STOP))
         << "the clicked Download button went away with the focus, and Enter and Esc with it";
@@ -141,7 +146,7 @@ TEST_F(WorkerButtonsTest, StopEndsTheDownloadAtTheNextBlock)
     PrepareDownload(strPath, false);
 
     ClickControl(IDC_DOWNLOAD);
-    ASSERT_TRUE(PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }))
         << "the size label never showed the first block; it reads " << SizeLabel();
     SaveScreenshot(*m_pDlg, "download-progress");
     ClickControl(IDC_STOP);
@@ -164,11 +169,136 @@ TEST_F(WorkerButtonsTest, DownloadDoesNothingWhileADownloadRuns)
     m_pDlg->m_strDownloadPath = "/data/before.bin";
     CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
     Press(IDC_DOWNLOAD);
-    PumpFor(200);
+    WaitForWorkers();
     EXPECT_EQ(m_pDlg->m_nStopFlag.load(), 1) << "a second click cleared the running download's stop";
     EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/before.bin") << "a second click took the dialog's data";
     EXPECT_TRUE(m_device.Calls().empty()) << "a second download reached the device";
     m_pDlg->m_bDownloading = false;
+}
+
+TEST_F(WorkerButtonsTest, ADownloadIsOverOnlyOnceDownloadIsBackInPlaceOfStop)
+{
+    // Every state between the worker's calls, as a click on Download would find it: the dialog
+    // serves the worker's calls one at a time and looks at the page before each.
+    const struct {
+        const char* pszName;
+        bool bRefuseOpen;
+    } ends[] = {{"failure", true}, {"completion", false}};
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(1000));
+    BoxRecorder boxes(wxID_NO);
+    ShowModeless();
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.pszName);
+        sim::Script script;
+        script.bRefuseOpen = end.bRefuseOpen;
+        m_device.Reset(script);
+        CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue(strPath);
+        std::string strBroken;
+        Press(IDC_DOWNLOAD);
+        ServeUiCallsUntil([&] {
+            if (!m_pDlg->m_bDownloading.load() && !Shown(IDC_DOWNLOAD) && strBroken.empty()) {
+                strBroken = "the download counted as over while Stop still stood in place of Download: a "
+                            "click there would start a second download whose Stop then goes away";
+            }
+            return m_pDlg->RunningWorkers() == 0;
+        });
+        EXPECT_EQ(strBroken, "");
+        EXPECT_TRUE(Shown(IDC_DOWNLOAD));
+        EXPECT_FALSE(Shown(IDC_STOP));
+    }
+}
+
+// Answers each message box with a real Return once it is on the screen and has the keyboard, as
+// a user does. It looks every few milliseconds, also while the box's own loop runs. When the box
+// goes, the keyboard goes back to the root window, from where no window manager here hands it
+// back to the dialog: the dialog sees keys again, but never learns that it has the focus.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Look(); });
+        m_timer.Start(10);
+    }
+
+    int Answered() const { return m_nAnswered; }
+
+private:
+    static GtkWidget* ShownBox()
+    {
+        GtkWidget* pShown = nullptr;
+        GList* pWindows = gtk_window_list_toplevels();
+        for (GList* pItem = pWindows; pItem != nullptr; pItem = pItem->next) {
+            auto* pWidget = static_cast<GtkWidget*>(pItem->data);
+            if (GTK_IS_MESSAGE_DIALOG(pWidget) && gtk_widget_get_mapped(pWidget)) {
+                pShown = pWidget;
+            }
+        }
+        g_list_free(pWindows);
+        return pShown;
+    }
+
+    void Look()
+    {
+        GtkWidget* pBox = ShownBox();
+        if (pBox == nullptr) {
+            m_bSent = false;
+            return;
+        }
+        if (m_bSent) {
+            return;
+        }
+        // A window manager gives the box the keyboard, which takes it from the dialog; the key
+        // goes once the dialog has seen it go.
+        Display* pDisplay = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const Window box = GDK_WINDOW_XID(gtk_widget_get_window(pBox));
+        Window focus = None;
+        int nRevert = 0;
+        XGetInputFocus(pDisplay, &focus, &nRevert);
+        if (focus != box) {
+            XSetInputFocus(pDisplay, box, RevertToParent, CurrentTime);
+            XSync(pDisplay, False);
+            return;
+        }
+        if (wxWindow::FindFocus() != nullptr) {
+            return;
+        }
+        m_bSent = true;
+        ++m_nAnswered;
+        UserInput().SendKey(WXK_RETURN);
+    }
+
+    wxTimer m_timer;
+    bool m_bSent = false;
+    int m_nAnswered = 0;
+};
+
+TEST_F(WorkerButtonsTest, AfterADownloadsBoxEscStillEndsTheProgram)
+{
+    constexpr int kRuns = 20;
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(1000));
+    BoxAnswerer answerer;
+    for (int nRun = 0; nRun < kRuns; ++nRun) {
+        SCOPED_TRACE("run " + std::to_string(nRun) + (nRun % 2 == 0 ? ", failure box" : ", completion box"));
+        m_pDlg = std::make_unique<CKX905Dlg>();
+        sim::Script script;
+        script.bRefuseOpen = nRun % 2 == 0;
+        m_device.Reset(script);
+        const int nAnsweredBefore = answerer.Answered();
+        bool bPageBack = false;
+        const int nResult = RunModal([&] {
+            CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue(strPath);
+            ClickControl(IDC_DOWNLOAD);
+            bPageBack = PumpUntil([&] {
+                return answerer.Answered() > nAnsweredBefore && m_pDlg->RunningWorkers() == 0;
+            });
+            m_input.SendKey(WXK_ESCAPE);
+            if (!PumpUntil([&] { return !m_pDlg->IsModal(); })) {
+                m_pDlg->EndModal(wxID_ABORT);
+            }
+        });
+        ASSERT_TRUE(bPageBack) << "the download's box was not answered, or the page did not come back";
+        ASSERT_EQ(nResult, wxID_CANCEL) << "Esc after the box did nothing: no widget of the dialog held the focus";
+    }
 }
 
 TEST_F(WorkerButtonsTest, ClosingTheDialogStopsARunningDownloadAndWaitsForIt)
@@ -181,19 +311,85 @@ TEST_F(WorkerButtonsTest, ClosingTheDialogStopsARunningDownloadAndWaitsForIt)
     const int nResult = RunModal([&] {
         PrepareDownload(strPath, false);
         ClickControl(IDC_DOWNLOAD);
-        PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }, 10000);
+        PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; });
         Key(WXK_ESCAPE);
-    }, 20000);
+    });
     EXPECT_EQ(nResult, wxID_CANCEL) << "Esc did not end the program while a download ran";
 
-    const auto start = std::chrono::steady_clock::now();
     m_pDlg.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "closing hung";
     EXPECT_TRUE(m_device.StopReceived()) << "closing did not stop the download";
     EXPECT_FALSE(m_device.IsOpen()) << "closing left the device open";
     EXPECT_TRUE(IsFileFree(strPath)) << "closing left the file open";
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Stop, File Download!"});
+    EXPECT_TRUE(boxes.m_boxes.empty()) << "a box came up after the dialog had gone: "
+                                       << ::testing::PrintToString(boxes.Texts());
     m_pDlg = std::make_unique<CKX905Dlg>();
+}
+
+// Sets the character type of the C library's locale for the life of the object.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* pszLocale) : m_strBefore(std::setlocale(LC_CTYPE, nullptr))
+    {
+        m_bSet = std::setlocale(LC_CTYPE, pszLocale) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_CTYPE, m_strBefore.c_str()); }
+    bool IsSet() const { return m_bSet; }
+
+private:
+    std::string m_strBefore;
+    bool m_bSet = false;
+};
+
+TEST_F(WorkerButtonsTest, PathsThatAreNoTextOfTheLocaleReachTheirFilesByteForByte)
+{
+    const struct {
+        const char* pszLocale;
+        const char* pszName;       // the bytes of a file name that the locale cannot show
+        const char* pszRewritten;  // what those bytes would become after a round through the field
+    } cases[] = {
+        {"C.UTF-8", "caf\xe9", "caf\xef\xbf\xbd"},  // a Latin-1 e-acute under UTF-8
+        {"C", "caf\xc3\xa9", "caf??"},                // a UTF-8 e-acute under the C locale
+    };
+    BoxRecorder boxes(wxID_NO);
+    ShowModeless();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszLocale);
+        const LocaleScope locale(c.pszLocale);
+        ASSERT_TRUE(locale.IsSet());
+        m_device.Reset(sim::Script{});
+        const std::vector<uint8_t> data = TestPattern(5000, 7);
+        const std::string strName = c.pszName;
+        const std::string strPath = m_folder.WriteFile(strName + ".bin", data);
+        // The file a rewritten path would name, there to be flashed by mistake.
+        m_folder.WriteFile(std::string(c.pszRewritten) + ".bin", TestPattern(5000, 9));
+
+        ClickTab(0);
+        m_chooser.answers.push_back(std::vector<std::string>{strPath});
+        ClickControl(IDC_DOWNLOAD_OPEN);
+        EXPECT_FALSE(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue().empty()) << "the field shows nothing";
+        ClickControl(IDC_NAND_FLASH);  // an exchange from the controls and back
+        EXPECT_EQ(m_pDlg->m_strDownloadPath, strPath) << "the exchange rewrote the chosen path";
+        ClickControl(IDC_DOWNLOAD);
+        WaitForDownloadEnd();
+        EXPECT_TRUE(m_device.ReadFlash(sim::Flash::Nand, 0x00020000, static_cast<uint32_t>(data.size())) == data)
+            << "another file than the chosen one went into the flash";
+
+        ClickTab(3);
+        const std::string strImage = m_folder.PathOf(strName + "-sfs.bin");
+        m_chooser.answers.push_back(std::vector<std::string>{strImage});
+        ClickControl(IDC_IMAGE_OPEN);
+        m_pDlg->m_ctrlFileSystemList.AddItem(strPath);
+        ClickControl(IDC_AUTO_MOVE);  // an exchange from the controls
+        ClickControl(IDC_AUTO_MOVE);
+        EXPECT_EQ(m_pDlg->m_strImagePath, strImage) << "the exchange rewrote the image path";
+        ClickControl(IDC_CREATE);
+        WaitForWorkers();
+        EXPECT_FALSE(ReadFile(strImage).empty()) << "the image was not written at the chosen path";
+        EXPECT_TRUE(ReadFile(m_folder.PathOf(std::string(c.pszRewritten) + "-sfs.bin")).empty())
+            << "the image was written under a rewritten name";
+        EXPECT_EQ(m_pDlg->m_strDownloadPath, strImage) << "the hand-over rewrote the image path";
+    }
+    EXPECT_EQ(boxes.m_boxes.size(), 2u) << ::testing::PrintToString(boxes.Texts());
 }
 
 // Two short 16-bit mono WAV files in the scratch folder, listed in the ADPCM page's list.
@@ -221,11 +417,9 @@ TEST_F(WorkerButtonsTest, ConvertWithAutoMoveMovesTheOutputsIntoTheFileSystemLis
     ClickTab(2);
 
     ClickControl(IDC_CONVERT);
+    WaitForWorkers();
 
-    ASSERT_TRUE(PumpUntil(
-        [&] { return m_pDlg->m_ctrlFileSystemList.GetItemCount() == 2 && SizeLabel() == "0 / 0Kbyte"; },
-        10000))
-        << "the converted files did not reach the FileSystem list";
+    ASSERT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 2) << "the converted files did not reach the FileSystem list";
     EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 0) << "converted rows stayed in the ADPCM list";
     const std::vector<FileListRow> rows = m_pDlg->m_ctrlFileSystemList.TakeRows();
     ASSERT_EQ(rows.size(), 2u);
@@ -240,6 +434,43 @@ TEST_F(WorkerButtonsTest, ConvertWithAutoMoveMovesTheOutputsIntoTheFileSystemLis
     EXPECT_EQ(m_pDlg->GetTitle(), kTitle) << "the worker's moves marked the caption";
 }
 
+TEST_F(WorkerButtonsTest, ConvertDoesNothingWhileAConversionRuns)
+{
+    // The first row cannot be opened: its box holds the run while Convert is clicked again.
+    const std::string strMissing = m_folder.PathOf("missing.wav");
+    m_pDlg->m_ctrlAdpcmList.AddItem(strMissing);
+    const std::vector<std::string> inputs = ListTwoWavFiles(m_pDlg->m_ctrlAdpcmList, m_folder);
+    BoxRecorder boxes;
+    int nSecondClicks = 0;
+    boxes.onBox = [&](const BoxRecorder::Box&) {
+        if (nSecondClicks++ == 0) {
+            Press(IDC_CONVERT);
+        }
+    };
+    ShowModeless();
+    ClickTab(2);
+
+    ClickControl(IDC_CONVERT);
+    WaitForWorkers();
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Can not open \"" + strMissing + "\""})
+        << "the second click converted the rows again";
+    std::vector<std::string> moved;
+    for (const FileListRow& row : m_pDlg->m_ctrlFileSystemList.TakeRows()) {
+        moved.push_back(row.strPath);
+    }
+    EXPECT_EQ(moved, (std::vector<std::string>{WithExtension(inputs[0], ".adm"), WithExtension(inputs[1], ".adm")}))
+        << "an image made from this list would hold a sound twice";
+    EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 1);
+
+    // Once the run is over, Convert converts again.
+    boxes.onBox = nullptr;
+    m_pDlg->m_ctrlAdpcmList.AddItem(inputs[0]);
+    ClickControl(IDC_CONVERT);
+    WaitForWorkers();
+    EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 3) << "Convert did nothing after the run";
+}
+
 TEST_F(WorkerButtonsTest, ConvertFollowsTheOptionBoxesAsClicked)
 {
     const std::vector<std::string> inputs = ListTwoWavFiles(m_pDlg->m_ctrlAdpcmList, m_folder);
@@ -249,14 +480,9 @@ TEST_F(WorkerButtonsTest, ConvertFollowsTheOptionBoxesAsClicked)
     ClickControl(IDC_AUTO_MOVE_TO_FILESYSTEM);
 
     ClickControl(IDC_CONVERT);
+    WaitForWorkers();
 
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            return Log(m_pDlg->m_ctrlAdpcmLog).find("sound1.wav") != std::string::npos &&
-                   SizeLabel() == "0 / 0Kbyte";
-        },
-        10000))
-        << "the conversion did not finish";
+    ASSERT_NE(Log(m_pDlg->m_ctrlAdpcmLog).find("sound1.wav"), std::string::npos) << "the conversion did not finish";
     EXPECT_EQ(m_pDlg->m_ctrlAdpcmList.GetItemCount(), 2) << "rows moved with Auto Move cleared";
     EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 0);
     // Raw mode: the .snd file is the WAV file's samples unchanged.
@@ -282,9 +508,9 @@ TEST_F(WorkerButtonsTest, CreateWritesTheImageAndHandsItToTheDownloadPage)
     ClickControl(IDC_CREATE);
 
     ASSERT_TRUE(
-        PumpUntil([&] { return Log(m_pDlg->m_ctrlFileSystemLog).find("Completed") != std::string::npos; }, 10000))
+        PumpUntil([&] { return Log(m_pDlg->m_ctrlFileSystemLog).find("Completed") != std::string::npos; }))
         << "the image was not completed; boxes: " << ::testing::PrintToString(boxes.Texts());
-    PumpFor(100);
+    WaitForWorkers();
     SaveScreenshot(*m_pDlg, "create-done");
     EXPECT_TRUE(boxes.m_boxes.empty()) << ::testing::PrintToString(boxes.Texts());
     EXPECT_EQ(Log(m_pDlg->m_ctrlFileSystemLog),

@@ -212,12 +212,9 @@ TEST_F(ListTest, HeaderClickLeavesTheOrder)
         ++nHeaderClicks;
         event.Skip();
     });
-    wxUIActionSimulator sim;
+    UserInput input;
     for (const wxPoint& ptHeader : {wxPoint(15, 8), wxPoint(200, 8)}) {
-        sim.MouseMove(m_pList->ClientToScreen(ptHeader));
-        PumpFor(30);
-        sim.MouseClick();
-        PumpFor(100);
+        input.Click(m_pList->ClientToScreen(ptHeader));
     }
     ASSERT_EQ(nHeaderClicks, 2) << "the clicks missed the column headers";
     EXPECT_EQ(Shown(), before);

@@ -139,12 +139,10 @@ TEST_F(PaneTest, AppendsFromAWorkerLandWholeAndInOrder)
 TEST_F(PaneTest, MouseStillSelects)
 {
     m_pPane->Append("a line to select with the mouse\r\n");
-    PumpFor(50);
-    wxUIActionSimulator sim;
+    ASSERT_TRUE(PumpUntil([this] { return IsShown(10); }));
     const wxPoint ptFrom = m_pPane->ClientToScreen(m_pPane->PositionToCoords(0) + wxPoint(1, 6));
     const wxPoint ptTo = m_pPane->ClientToScreen(m_pPane->PositionToCoords(10) + wxPoint(1, 6));
-    sim.MouseDragDrop(ptFrom, ptTo);
-    PumpFor(100);
+    EXPECT_TRUE(UserInput().DragDrop(ptFrom, ptTo)) << "the mouse never reached the pane";
     long nFrom = 0;
     long nTo = 0;
     m_pPane->GetSelection(&nFrom, &nTo);
@@ -178,10 +176,11 @@ protected:
     // kStillOpen when nothing but fnWhileModal's end ended it.
     int RunModal(const std::function<void()>& fnWhileModal)
     {
-        m_pDialog->CallAfter([this, fnWhileModal] {
-            PumpFor(200);
-            wxUIActionSimulator().MouseMove(m_pDialog->ClientToScreen(wxPoint(150, 120)));
-            PumpFor(50);
+        const int nPaints = PaintsSeen();
+        m_pDialog->CallAfter([this, fnWhileModal, nPaints] {
+            EXPECT_TRUE(PumpUntil([&] { return m_pDialog->IsShownOnScreen() && PaintsSeen() > nPaints; }))
+                << "the dialog did not come on the screen";
+            UserInput().MoveTo(m_pDialog->ClientToScreen(wxPoint(150, 120)));
             fnWhileModal();
             if (m_pDialog->IsModal()) {
                 m_pDialog->EndModal(kStillOpen);
@@ -204,10 +203,10 @@ TEST_F(PaneInDialogTest, KeysChangeNothingMoveNoFocusAndEndNoDialog)
     std::string strFocusLost;
     const int nEnd = RunModal([&] {
         m_pPane->SetFocus();
-        PumpFor(100);
+        EXPECT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == m_pPane; }));
         m_pPane->SetInsertionPoint(3);
         nCaretBefore = m_pPane->GetInsertionPoint();
-        wxUIActionSimulator sim;
+        UserInput input;
         const struct {
             int nKey;
             int nModifiers;
@@ -221,8 +220,7 @@ TEST_F(PaneInDialogTest, KeysChangeNothingMoveNoFocusAndEndNoDialog)
             {WXK_ESCAPE, wxMOD_NONE, "Esc"},
         };
         for (const auto& key : keys) {
-            sim.Char(key.nKey, key.nModifiers);
-            PumpFor(60);
+            EXPECT_TRUE(input.Key(key.nKey, key.nModifiers)) << key.pszName << " never reached the pane";
             if (wxWindow::FindFocus() != m_pPane && strFocusLost.empty()) {
                 strFocusLost = key.pszName;
             }
@@ -240,15 +238,15 @@ TEST_F(PaneInDialogTest, OutsideThePaneTabMovesTheFocusAndEscEndsTheDialog)
     // Shows that the keys of the test above do reach the dialog and would act there.
     bool bFocusMoved = false;
     const int nEnd = RunModal([&] {
+        UserInput input;
         m_pField->SetFocus();
-        PumpFor(100);
-        wxUIActionSimulator sim;
-        sim.Char(WXK_TAB);
-        bFocusMoved = PumpUntil([this] { return wxWindow::FindFocus() != m_pField; }, 1000);
+        EXPECT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == m_pField; }));
+        input.Key(WXK_TAB);
+        bFocusMoved = PumpUntil([this] { return wxWindow::FindFocus() != m_pField; });
         m_pField->SetFocus();
-        PumpFor(100);
-        sim.Char(WXK_ESCAPE);
-        PumpUntil([this] { return !m_pDialog->IsModal(); }, 1000);
+        EXPECT_TRUE(PumpUntil([this] { return wxWindow::FindFocus() == m_pField; }));
+        input.SendKey(WXK_ESCAPE);
+        PumpUntil([this] { return !m_pDialog->IsModal(); });
     });
     EXPECT_TRUE(bFocusMoved);
     EXPECT_NE(nEnd, kStillOpen);

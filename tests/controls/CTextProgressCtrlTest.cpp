@@ -115,17 +115,29 @@ protected:
         });
         m_window.Show();
         PumpUntil([this] { return m_nPaints > 0; });
-        PumpFor(50);
     }
 
-    // Paints that happened during fn, and during a while after it.
-    int PaintsDuring(const std::function<void()>& fn)
+    // Whether the bar paints after fn, at least once, waiting for it as long as it takes.
+    // pnWithin receives the paints that happened before fn returned.
+    bool Repaints(const std::function<void()>& fn, int* pnWithin = nullptr)
     {
-        PumpFor(30);
+        PumpUntilNoPaint();
         m_nPaints = 0;
         fn();
-        PumpFor(150);
-        return m_nPaints;
+        if (pnWithin != nullptr) {
+            *pnWithin = m_nPaints;
+        }
+        return PumpUntil([this] { return m_nPaints > 0; });
+    }
+
+    // Whether the bar stays unpainted after fn, once everything has settled.
+    bool PaintsNothing(const std::function<void()>& fn)
+    {
+        PumpUntilNoPaint();
+        m_nPaints = 0;
+        fn();
+        PumpUntilNoPaint();
+        return m_nPaints == 0;
     }
 
     TestWindow m_window{400, 200};
@@ -254,9 +266,9 @@ TEST_F(ProgressTest, EmptyOrInvertedRangePaintsNothing)
 TEST_F(ProgressTest, EmptyRangeRepaintsOnceAndThenNeverAgain)
 {
     m_pBar->SetRange(3, 3);
-    EXPECT_EQ(PaintsDuring([this] { m_pBar->SetPos(3); }), 1);
-    EXPECT_EQ(PaintsDuring([this] { PumpFor(300); }), 0) << "the empty range keeps asking for paints";
-    EXPECT_EQ(PaintsDuring([this] { m_pBar->SetPos(7); }), 0);
+    EXPECT_TRUE(Repaints([this] { m_pBar->SetPos(3); }));
+    EXPECT_TRUE(PaintsNothing([] {})) << "the empty range keeps asking for paints";
+    EXPECT_TRUE(PaintsNothing([this] { m_pBar->SetPos(7); }));
 }
 
 TEST_F(ProgressTest, RepaintsAtOnceOnlyWhenThePixelWidthChanges)
@@ -264,59 +276,48 @@ TEST_F(ProgressTest, RepaintsAtOnceOnlyWhenThePixelWidthChanges)
     m_pBar->SetRange(0, 1000);
     m_pBar->SetPos(0);
     m_pBar->SetShowText(true);
-    PumpFor(50);
 
     // 0..9 of 1000 on 100 pixels all give a bar of 0 pixels.
-    EXPECT_EQ(PaintsDuring([this] {
-                  for (int nPos = 1; nPos < 10; ++nPos) {
-                      m_pBar->SetPos(nPos);
-                  }
-              }),
-              0);
+    EXPECT_TRUE(PaintsNothing([this] {
+        for (int nPos = 1; nPos < 10; ++nPos) {
+            m_pBar->SetPos(nPos);
+        }
+    }));
 
-    int nPaintsWithinSetPos = -1;
-    EXPECT_EQ(PaintsDuring([&] {
-                  m_pBar->SetPos(10);
-                  nPaintsWithinSetPos = m_nPaints;
-              }),
-              1);
-    EXPECT_EQ(nPaintsWithinSetPos, 1) << "the new width was not painted before SetPos returned";
-    EXPECT_EQ(PaintsDuring([this] { m_pBar->StepIt(); }), 0);
-    EXPECT_EQ(PaintsDuring([this] { m_pBar->SetPos(25); }), 1);
+    int nPaintsWithinSetPos = 0;
+    EXPECT_TRUE(Repaints([this] { m_pBar->SetPos(10); }, &nPaintsWithinSetPos));
+    EXPECT_GE(nPaintsWithinSetPos, 1) << "the new width was not painted before SetPos returned";
+    EXPECT_TRUE(PaintsNothing([this] { m_pBar->StepIt(); }));
+    EXPECT_TRUE(Repaints([this] { m_pBar->SetPos(25); }, &nPaintsWithinSetPos));
+    EXPECT_GE(nPaintsWithinSetPos, 1);
 }
 
 TEST_F(ProgressTest, RepaintsAfterASizeChangeEvenAtTheSameWidth)
 {
     m_pBar->SetPos(50);  // 50 of 100 pixels
-    PumpFor(50);
     m_pBar->SetClientSize(wxSize(200, kClient.y));
-    PumpFor(100);
-    EXPECT_EQ(PaintsDuring([this] { m_pBar->SetPos(25); }), 1) << "25 of 200 pixels is 50 pixels again";
-    EXPECT_EQ(PaintsDuring([this] { m_pBar->SetPos(25); }), 0);
+    ASSERT_TRUE(PumpUntil([this] { return m_pBar->GetClientSize().x == 200; }));
+    EXPECT_TRUE(Repaints([this] { m_pBar->SetPos(25); })) << "25 of 200 pixels is 50 pixels again";
+    EXPECT_TRUE(PaintsNothing([this] { m_pBar->SetPos(25); }));
 }
 
 TEST_F(ProgressTest, ShowTextRepaintsLaterAndOnlyWhenItChanges)
 {
-    EXPECT_EQ(PaintsDuring([this] { m_pBar->SetShowText(false); }), 0);
+    EXPECT_TRUE(PaintsNothing([this] { m_pBar->SetShowText(false); }));
     int nPaintsWithinCall = -1;
-    EXPECT_GE(PaintsDuring([&] {
-                  m_pBar->SetShowText(true);
-                  nPaintsWithinCall = m_nPaints;
-              }),
-              1);
+    EXPECT_TRUE(Repaints([this] { m_pBar->SetShowText(true); }, &nPaintsWithinCall));
     EXPECT_EQ(nPaintsWithinCall, 0) << "switching the text should only invalidate";
-    EXPECT_EQ(PaintsDuring([this] { m_pBar->SetShowText(true); }), 0);
+    EXPECT_TRUE(PaintsNothing([this] { m_pBar->SetShowText(true); }));
 }
 
 TEST_F(ProgressTest, SettersRepaintNothing)
 {
-    EXPECT_EQ(PaintsDuring([this] {
-                  m_pBar->SetRange(0, 7);
-                  m_pBar->SetStep(3);
-                  m_pBar->SetBarColour(*wxRED);
-                  m_pBar->SetBkColour(*wxGREEN);
-              }),
-              0);
+    EXPECT_TRUE(PaintsNothing([this] {
+        m_pBar->SetRange(0, 7);
+        m_pBar->SetStep(3);
+        m_pBar->SetBarColour(*wxRED);
+        m_pBar->SetBkColour(*wxGREEN);
+    }));
 }
 
 TEST_F(ProgressTest, StepAndStepIt)

@@ -42,8 +42,9 @@ protected:
         ASSERT_GE(m_view.events.size(), RestoredPageEvents().size());
         const std::vector<std::string> tail(m_view.events.end() - 5, m_view.events.end());
         EXPECT_EQ(tail, RestoredPageEvents()) << "the page was not restored last, in order";
-        EXPECT_FALSE(m_view.bDownloadingAtDownloadButton)
-            << "Download came back while the dialog still counted a download as running";
+        EXPECT_TRUE(m_view.bDownloadingAtDownloadButton)
+            << "the run cleared the downloading flag itself, before Download came back: a click "
+               "in between would start a second download";
         EXPECT_FALSE(m_bDownloading.load());
 
         const std::vector<sim::Call> calls = m_device.Calls();

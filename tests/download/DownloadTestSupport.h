@@ -40,9 +40,11 @@ public:
     void SetSizeLabel(const std::string& strText) override { Add("Size: " + strText); }
     void SetTimeLabel(const std::string& strText) override { Add("Time: " + strText); }
     void ShowStopButton() override { Add("StopButton"); }
-    void ShowDownloadButton() override
+    // Clears the flag as the dialog's view does, together with the swap.
+    void ShowDownloadButton(std::atomic<bool>& bDownloading) override
     {
         bDownloadingAtDownloadButton = m_bDownloading.load();
+        bDownloading.store(false);
         Add("DownloadButton");
     }
     void ShowLoaderError(const std::string& strText) override { Add("Loader: " + strText); }
@@ -63,7 +65,7 @@ public:
 
     std::vector<std::string> events;
     bool bAnswerYes = true;
-    bool bDownloadingAtDownloadButton = true;
+    bool bDownloadingAtDownloadButton = false;
     std::function<void(const std::string&)> onEvent;
 
 private:
@@ -99,7 +101,7 @@ BoundLibrary BindLibrary();
 struct LoneDownload {
     DownloadOutcome outcome = DownloadOutcome::Failed;
     std::vector<std::string> events;
-    bool bDownloadingAtDownloadButton = true;
+    bool bDownloadingAtDownloadButton = false;
     bool bDownloadingAfter = true;
     bool bFileFreeAfter = false;
 };

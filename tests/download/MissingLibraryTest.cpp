@@ -67,7 +67,7 @@ TEST(MissingLibrary, DownloadShowsTheLoaderBoxThenRestoresThePage)
         expected.push_back(s);
     }
     EXPECT_EQ(run.events, expected);
-    EXPECT_FALSE(run.bDownloadingAtDownloadButton);
+    EXPECT_TRUE(run.bDownloadingAtDownloadButton) << "the flag was cleared apart from the swap";
     EXPECT_FALSE(run.bDownloadingAfter);
     EXPECT_TRUE(run.bFileFreeAfter);
 }

@@ -60,7 +60,7 @@ TEST(NoReadLibrary, DownloadEndsSilentlyWithoutCallingTheLibrary)
         expected.push_back(s);
     }
     EXPECT_EQ(run.events, expected) << "the page must come back at once, with no message";
-    EXPECT_FALSE(run.bDownloadingAtDownloadButton);
+    EXPECT_TRUE(run.bDownloadingAtDownloadButton) << "the flag was cleared apart from the swap";
     EXPECT_EQ(LibraryCalls(), 0) << "nothing in a library that failed to bind may be called";
     EXPECT_TRUE(run.bFileFreeAfter);
 }

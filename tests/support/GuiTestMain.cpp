@@ -2,15 +2,68 @@
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
-#include <wx/panel.h>
 #include <wx/init.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
 namespace {
+
+// Counts what reaches the program's windows. Mouse buttons and keys are counted where GTK hands
+// them to a widget, since wx hears nothing of a click on a native control's own input window (a
+// tab, a radio button) nor of a key in a window of GTK's own (a message box); paints where wx
+// hands them to a window. Either way each is counted before the widget or window handles it,
+// within the same dispatch.
+int g_nKeyPresses = 0;
+int g_nClicks = 0;
+
+class PaintFilter : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_PAINT) {
+            ++m_nPaints;
+        }
+        return Event_Skip;
+    }
+
+    int m_nPaints = 0;
+};
+
+PaintFilter g_paints;
+
+gboolean CountKeyPress(GSignalInvocationHint*, guint nValues, const GValue* pValues, gpointer)
+{
+    const auto* pEvent = nValues >= 2 ? static_cast<const GdkEventKey*>(g_value_get_boxed(&pValues[1])) : nullptr;
+    if (pEvent != nullptr && !pEvent->is_modifier) {
+        ++g_nKeyPresses;
+    }
+    return TRUE;
+}
+
+gboolean CountButtonRelease(GSignalInvocationHint*, guint, const GValue*, gpointer)
+{
+    ++g_nClicks;
+    return TRUE;
+}
+
+void CountInputEvents()
+{
+    // A widget type's signals exist once its class does.
+    g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+    g_signal_add_emission_hook(g_signal_lookup("key-press-event", GTK_TYPE_WIDGET), 0, CountKeyPress,
+                               nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("button-release-event", GTK_TYPE_WIDGET), 0,
+                               CountButtonRelease, nullptr, nullptr);
+}
 
 class GuiTestApp : public wxApp {
 public:
@@ -18,11 +71,19 @@ public:
     {
         // Tests create and delete their own windows; the loop must not end with the first one.
         SetExitOnFrameDelete(false);
+        AddFilter(&g_paints);
+        CountInputEvents();
         CallAfter([this]() {
             m_nResult = RUN_ALL_TESTS();
             ExitMainLoop();
         });
         return true;
+    }
+
+    int OnExit() override
+    {
+        RemoveFilter(&g_paints);
+        return wxApp::OnExit();
     }
 
     int OnRun() override
@@ -59,9 +120,103 @@ bool PumpUntil(const std::function<bool()>& fnDone, int nTimeoutMs)
     }
 }
 
-void PumpFor(int nMs)
+bool PumpUntilNoPaint(int nQuietMs, int nTimeoutMs)
 {
-    PumpUntil([] { return false; }, nMs);
+    int nPaints = PaintsSeen();
+    auto quietSince = std::chrono::steady_clock::now();
+    return PumpUntil(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (PaintsSeen() != nPaints) {
+                nPaints = PaintsSeen();
+                quietSince = now;
+            }
+            return now - quietSince >= std::chrono::milliseconds(nQuietMs);
+        },
+        nTimeoutMs);
+}
+
+int KeyPressesSeen()
+{
+    return g_nKeyPresses;
+}
+
+int ClicksSeen()
+{
+    return g_nClicks;
+}
+
+int PaintsSeen()
+{
+    return g_paints.m_nPaints;
+}
+
+void UserInput::MoveTo(const wxPoint& ptScreen)
+{
+    if (wxGetMousePosition() == ptScreen) {
+        return;
+    }
+    wxUIActionSimulator().MouseMove(ptScreen);
+    // The server moves the pointer at once; what the windows make of it comes in order, before
+    // anything sent after it.
+    PumpUntil([&] { return wxGetMousePosition() == ptScreen; });
+    PumpEvents();
+}
+
+bool UserInput::Click(const wxPoint& ptScreen)
+{
+    MoveTo(ptScreen);
+    const int nBefore = ClicksSeen();
+    SendClick();
+    const bool bSeen = PumpUntil([&] { return ClicksSeen() > nBefore; });
+    PumpEvents();
+    return bSeen;
+}
+
+bool UserInput::Key(int nKey, int nModifiers)
+{
+    const int nBefore = KeyPressesSeen();
+    SendKey(nKey, nModifiers);
+    const bool bSeen = PumpUntil([&] { return KeyPressesSeen() > nBefore; });
+    PumpEvents();
+    return bSeen;
+}
+
+bool UserInput::Type(const std::string& strChars)
+{
+    bool bAllSeen = true;
+    for (const char c : strChars) {
+        const bool bUpper = std::isupper(static_cast<unsigned char>(c)) != 0;
+        bAllSeen = Key(c, bUpper ? wxMOD_SHIFT : wxMOD_NONE) && bAllSeen;
+    }
+    return bAllSeen;
+}
+
+void UserInput::SendKey(int nKey, int nModifiers)
+{
+    wxUIActionSimulator().Char(nKey, nModifiers);
+}
+
+void UserInput::SendClick()
+{
+    wxUIActionSimulator().MouseClick();
+}
+
+bool UserInput::DragDrop(const wxPoint& ptFrom, const wxPoint& ptTo)
+{
+    MoveTo(ptFrom);
+    const int nBefore = ClicksSeen();
+    wxUIActionSimulator().MouseDragDrop(ptFrom, ptTo);
+    const bool bSeen = PumpUntil([&] { return ClicksSeen() > nBefore; });
+    PumpEvents();
+    return bSeen;
+}
+
+bool ShowAndWait(wxWindow& topLevel)
+{
+    const int nPaints = PaintsSeen();
+    topLevel.Show();
+    return PumpUntil([&] { return topLevel.IsShownOnScreen() && PaintsSeen() > nPaints; });
 }
 
 TestWindow::TestWindow(int nWidth, int nHeight)
@@ -78,8 +233,7 @@ TestWindow::~TestWindow()
 
 void TestWindow::Show()
 {
-    m_pFrame->Show();
-    PumpFor(50);
+    ShowAndWait(*m_pFrame);
 }
 
 int main(int argc, char** argv)

@@ -17,6 +17,7 @@
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -133,7 +134,11 @@ wxWindow* MakeTemplateControl(wxWindow* pObject, wxWindow* pParent, const DlgIte
         });
     case DlgItemKind::FileList:
         return MakeControl<CMyListCtrl>(pObject, [&](CMyListCtrl& c) {
-            return c.Create(pParent, item.nId, pos, size);
+            if (!c.Create(pParent, item.nId, pos, size)) {
+                return false;
+            }
+            KeepScrollBarsBeside(c);
+            return true;
         });
     case DlgItemKind::Tab:
         return MakeControl<CTabCtrl>(pObject, [&](CTabCtrl& c) {
@@ -200,8 +205,11 @@ CKX905Dlg::CKX905Dlg(wxWindow* pParent)
 
 CKX905Dlg::~CKX905Dlg()
 {
-    // A running download is asked to stop at its next block; every worker is then waited for,
-    // while their calls are still served, before any member goes away.
+    // The program is ending: no box may come up for a window that is gone, nor keep the
+    // process alive until someone answers it. A running download is asked to stop at its next
+    // block; every worker is then waited for, while their calls are still served, before any
+    // member goes away.
+    m_bClosing = true;
     m_nStopFlag.store(1);
     m_workers.WaitServingUiCalls();
 }
@@ -417,9 +425,54 @@ void CKX905Dlg::OnPaint(wxPaintEvent&)
     dc.DrawIcon(m_hIcon, (client.x - cxIcon + 1) / 2, (client.y - cyIcon + 1) / 2);
 }
 
+namespace {
+
+// Ctrl+Tab and Ctrl+PgDn go to the next page, Ctrl+Shift+Tab and Ctrl+PgUp to the previous one,
+// from anywhere in the dialog, as in a Windows property sheet. 0 for any other key.
+int PageStep(const wxKeyEvent& event)
+{
+    const int nKey = event.GetKeyCode();
+    const int nModifiers = event.GetModifiers();
+    if (nKey == WXK_TAB && (nModifiers == wxMOD_CONTROL || nModifiers == (wxMOD_CONTROL | wxMOD_SHIFT))) {
+        return nModifiers == wxMOD_CONTROL ? 1 : -1;
+    }
+    if (nModifiers != wxMOD_CONTROL) {
+        return 0;
+    }
+    if (nKey == WXK_PAGEDOWN || nKey == WXK_NUMPAD_PAGEDOWN) {
+        return 1;
+    }
+    if (nKey == WXK_PAGEUP || nKey == WXK_NUMPAD_PAGEUP) {
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void CKX905Dlg::ChangePageFromKeyboard(int nStep)
+{
+    const int nCount = m_ctrlTab.GetItemCount();
+    if (nCount == 0) {
+        return;
+    }
+    const int nCurrent = std::max(m_ctrlTab.GetCurSel(), 0);
+    m_ctrlTab.SetCurFocus(((nCurrent + nStep) % nCount + nCount) % nCount);
+    // The control that had the focus may have gone with its page; Enter and Esc must still
+    // reach the dialog.
+    wxWindow* pFocus = FindFocus();
+    if (pFocus == nullptr || !pFocus->IsShownOnScreen()) {
+        m_ctrlTab.SetFocus();
+    }
+}
+
 void CKX905Dlg::OnCharHook(wxKeyEvent& event)
 {
     const int nKey = event.GetKeyCode();
+    if (const int nStep = PageStep(event)) {
+        ChangePageFromKeyboard(nStep);
+        return;
+    }
     if (event.GetModifiers() != wxMOD_NONE) {
         event.Skip();
         return;
@@ -722,8 +775,13 @@ void CKX905Dlg::OnBnClickedStop()
 
 void CKX905Dlg::OnBnClickedConvert()
 {
+    // The button stays enabled while a conversion runs, but a second run would take the same
+    // rows and convert and move each of them twice.
+    if (m_bConverting) {
+        return;
+    }
     // No exchange: the option boxes' handler keeps the ADPCM and auto-move flags current.
-    BeginWorker(ConvertThreadProc);
+    m_bConverting = BeginWorker(ConvertThreadProc);
     RedrawNow(m_ctrlAdpcmList);
 }
 
@@ -768,6 +826,7 @@ unsigned ConvertThreadProc(void* pParam)
     DialogConvertView view(dlg);
     SystemWorkerClock clock;
     ConvertRun(view, clock).Run(bAdpcm, bAutoMove);
+    CallOnUiThread([&] { dlg.m_bConverting = false; });
     return 0;
 }
 

@@ -6,7 +6,8 @@
 // user-interface thread. A worker reaches them only through CallOnUiThread (directly or through
 // the views of DialogViews.h) and is started with BeginWorker, so that the dialog outlives it:
 // the destructor asks a running download to stop and then waits for every worker, serving
-// their calls meanwhile.
+// their calls and nothing else meanwhile. From then on the dialog is closing: the boxes that
+// workers ask for are not shown.
 #pragma once
 
 #include "app/CTabCtrl.h"
@@ -48,6 +49,12 @@ public:
     // False when the thread could not be started.
     bool BeginWorker(WorkerThreads::ThreadProc pfnProc);
 
+    // How many workers started from this dialog have not ended yet.
+    int RunningWorkers() const { return m_workers.Running(); }
+
+    // Whether the dialog is going away and only waits for its workers. User-interface thread.
+    bool IsClosing() const { return m_bClosing; }
+
     // The icon shown while the minimised window is dragged.
     const wxIcon& OnQueryDragIcon() const;
 
@@ -85,6 +92,8 @@ public:
     uint8_t m_byUploadDevice = 0;
     uint8_t m_byUploadSpiChannel = 0;
     int m_nCurTab = 0;
+    // Set from the Convert click until its worker's last step; user-interface thread only.
+    bool m_bConverting = false;
     // Controls; each gets its window from its template row when the dialog is built.
     wxStaticText m_ctrlProgressLabel;
     wxStaticText m_ctrlTimeLabel;
@@ -150,9 +159,11 @@ protected:
 private:
     void BuildFromTemplate();
     void OnCharHook(wxKeyEvent& event);
+    void ChangePageFromKeyboard(int nStep);
     void OnClose(wxCloseEvent& event);
 
     WorkerThreads m_workers;
+    bool m_bClosing = false;
     PlatformFileChooser m_platformFileChooser;
     IFileChooser* m_pFileChooser = &m_platformFileChooser;
 

@@ -33,7 +33,6 @@ bool CTabCtrl::Create(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, con
     m_widget = gtk_notebook_new();
     g_object_ref(m_widget);
     gtk_notebook_set_scrollable(Notebook(m_widget), FALSE);
-    gtk_widget_set_can_focus(m_widget, FALSE);
     g_signal_connect_after(m_widget, "switch-page", G_CALLBACK(OnSwitchPage), this);
     m_parent->DoAddChild(this);
     PostCreation(size);
@@ -75,6 +74,13 @@ int CTabCtrl::SetCurSel(int nItem)
     gtk_notebook_set_current_page(Notebook(m_widget), nItem);
     m_bNotify = true;
     return nBefore;
+}
+
+void CTabCtrl::SetCurFocus(int nItem)
+{
+    if (nItem >= 0 && nItem < GetItemCount()) {
+        gtk_notebook_set_current_page(Notebook(m_widget), nItem);
+    }
 }
 
 wxString CTabCtrl::GetItemText(int nItem) const

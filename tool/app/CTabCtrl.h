@@ -4,11 +4,12 @@
 //
 // It is GTK's own notebook with empty pages, which draws on its parent's surface, beneath any
 // sibling made after it, and takes the mouse only on its tabs; so the dialog's page controls,
-// made after it, are drawn over its page area and take their clicks and keys. It never takes
-// the keyboard focus (no tab stop).
+// made after it, are drawn over its page area and take their clicks and keys. It is a tab stop,
+// as a Windows tab control is: with the focus, Left and Right select the tab beside.
 //
-// A click on a tab other than the selected one selects it and then sends wxEVT_TCN_SELCHANGE
-// (a wxCommandEvent with the control's id) to the parent; SetCurSel sends nothing.
+// A click on a tab other than the selected one, an arrow key and SetCurFocus select a tab and
+// then send wxEVT_TCN_SELCHANGE (a wxCommandEvent with the control's id) to the parent;
+// SetCurSel sends nothing.
 // UI thread only.
 #pragma once
 
@@ -40,15 +41,16 @@ public:
     // Selects a tab without notifying anyone. Returns the index selected before, or -1.
     int SetCurSel(int nItem);
 
+    // Selects a tab as the user does, so that the parent hears of a change. An index out of
+    // range changes nothing.
+    void SetCurFocus(int nItem);
+
     // The text of tab nItem ("" for an index out of range).
     wxString GetItemText(int nItem) const;
 
     // Where tab nItem's header lies, in client coordinates; an empty rectangle when the tab is
     // out of range or not laid out yet.
     wxRect GetItemRect(int nItem) const;
-
-    bool AcceptsFocus() const override { return false; }
-    bool AcceptsFocusFromKeyboard() const override { return false; }
 
     // Called by the notebook's page switch; public only for the signal handler.
     void OnNotebookSwitch(int nPage);

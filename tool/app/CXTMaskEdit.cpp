@@ -1,5 +1,6 @@
 #include "app/CXTMaskEdit.h"
 
+#include <gtk/gtk.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -15,9 +16,26 @@ CXTMaskEdit::CXTMaskEdit() = default;
 
 CXTMaskEdit::~CXTMaskEdit() = default;
 
+namespace {
+
+// GTK's overwrite mode deletes the character after the caret before the typed one reaches
+// OnChar, which would shift every digit behind it. The field never enters it.
+extern "C" void RefuseOverwriteMode(GtkEntry* pEntry, gpointer)
+{
+    g_signal_stop_emission_by_name(pEntry, "toggle-overwrite");
+}
+
+}  // namespace
+
 bool CXTMaskEdit::Create(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, const wxSize& size)
 {
-    return wxTextCtrl::Create(pParent, nId, wxEmptyString, pos, size, wxBORDER_SUNKEN);
+    if (!wxTextCtrl::Create(pParent, nId, wxEmptyString, pos, size, wxBORDER_SUNKEN)) {
+        return false;
+    }
+    if (GTK_IS_ENTRY(GetHandle())) {
+        g_signal_connect(GetHandle(), "toggle-overwrite", G_CALLBACK(RefuseOverwriteMode), nullptr);
+    }
+    return true;
 }
 
 void CXTMaskEdit::SetMask(const std::string& strMask, const std::string& strLiteral,
@@ -90,6 +108,8 @@ void CXTMaskEdit::OnKeyDown(wxKeyEvent& event)
         Paste();
     } else if (nKey == 'Z' && nModifiers == wxMOD_CONTROL) {
         Undo();
+    } else if ((nKey == WXK_INSERT || nKey == WXK_NUMPAD_INSERT) && nModifiers == wxMOD_NONE) {
+        // Insert has no meaning here: every digit position always takes what is typed into it.
     } else if (nKey == WXK_BACK || nKey == WXK_DELETE) {
         // Word-wise deletion and the like would shorten the text.
     } else {

@@ -30,14 +30,28 @@ void UseClassicControlSpacing()
     g_object_unref(pProvider);
 }
 
+namespace {
+
+// A window with scroll bars has the scrolled window around its content as its outer widget.
+GtkScrolledWindow* ScrolledWindowOf(wxWindow& window)
+{
+    auto* pWidget = static_cast<GtkWidget*>(window.GetHandle());
+    return pWidget != nullptr && GTK_IS_SCROLLED_WINDOW(pWidget) ? GTK_SCROLLED_WINDOW(pWidget) : nullptr;
+}
+
+}  // namespace
+
+void KeepScrollBarsBeside(wxWindow& scrolled)
+{
+    if (GtkScrolledWindow* pScrolled = ScrolledWindowOf(scrolled)) {
+        gtk_scrolled_window_set_overlay_scrolling(pScrolled, FALSE);
+    }
+}
+
 void KeepScrollBarsShown(wxWindow& multiLineEdit)
 {
-    // A multi-line text control's outer widget is the scrolled window around its text view.
-    GtkWidget* pWidget = static_cast<GtkWidget*>(multiLineEdit.GetHandle());
-    if (pWidget == nullptr || !GTK_IS_SCROLLED_WINDOW(pWidget)) {
-        return;
+    if (GtkScrolledWindow* pScrolled = ScrolledWindowOf(multiLineEdit)) {
+        gtk_scrolled_window_set_overlay_scrolling(pScrolled, FALSE);
+        gtk_scrolled_window_set_policy(pScrolled, GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
     }
-    GtkScrolledWindow* pScrolled = GTK_SCROLLED_WINDOW(pWidget);
-    gtk_scrolled_window_set_overlay_scrolling(pScrolled, FALSE);
-    gtk_scrolled_window_set_policy(pScrolled, GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
 }

@@ -10,6 +10,10 @@ class wxWindow;
 // Only the first call does anything.
 void UseClassicControlSpacing();
 
-// Shows both scroll bars of a multi-line edit (CMyOutputEdit) all the time, as bars beside the
-// text rather than over it.
+// Shows a scrolled window's scroll bars beside its content whenever they are needed, as
+// Windows does, rather than as GTK's overlay that appears only under the pointer and hides that
+// there is more to see.
+void KeepScrollBarsBeside(wxWindow& scrolled);
+
+// Shows both scroll bars of a multi-line edit (CMyOutputEdit) all the time, beside the text.
 void KeepScrollBarsShown(wxWindow& multiLineEdit);

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cwchar>
+#include <utility>
 
 wxWindow* CControlBinder::Find(int nIDC) const
 {
@@ -33,6 +34,23 @@ wxWindow* CDataExchange::PrepareCtrl(int nIDC) const
     return pCtrl;
 }
 
+namespace {
+
+// What the last exchange to the controls put into an edit field: the member's bytes, and the
+// text that the field showed for them.
+class ExchangedText : public wxClientData {
+public:
+    ExchangedText(std::string strBytes, wxString strShown)
+        : m_strBytes(std::move(strBytes)), m_strShown(std::move(strShown))
+    {
+    }
+
+    std::string m_strBytes;
+    wxString m_strShown;
+};
+
+}  // namespace
+
 void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value)
 {
     if (pDX->m_pBinder != nullptr) {
@@ -41,9 +59,15 @@ void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value)
     wxWindow* pCtrl = pDX->PrepareCtrl(nIDC);
     if (auto* pEdit = dynamic_cast<wxTextCtrl*>(pCtrl)) {
         if (pDX->m_bSaveAndValidate) {
-            value = WxToLocaleText(pEdit->GetValue());
+            // The way back from the shown text to bytes loses every byte that the locale
+            // cannot show, and would name another file.
+            const wxString strShown = pEdit->GetValue();
+            const auto* pLast = dynamic_cast<const ExchangedText*>(pEdit->GetClientObject());
+            value = pLast != nullptr && pLast->m_strShown == strShown ? pLast->m_strBytes
+                                                                      : WxToLocaleText(strShown);
         } else {
             pEdit->ChangeValue(LocaleTextToWx(value.c_str()));
+            pEdit->SetClientObject(new ExchangedText(value, pEdit->GetValue()));
         }
     } else if (auto* pLabel = dynamic_cast<wxStaticText*>(pCtrl)) {
         if (pDX->m_bSaveAndValidate) {

@@ -44,7 +44,10 @@ public:
 };
 
 // Text binding: an edit field's or a label's window text and a string member, as multibyte text
-// of the current locale.
+// of the current locale. A member whose bytes the locale cannot show (a path in another code
+// page) is shown as well as it can be, and keeps its bytes through the exchanges from the
+// controls for as long as the field shows what the last exchange to the controls put there:
+// only a text the user has changed is taken from the field.
 void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
 
 // Check binding: a check box's or radio button's state and an int member, 1 checked, 0 not.

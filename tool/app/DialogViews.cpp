@@ -4,6 +4,7 @@
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
 #include "app/UiCall.h"
+#include "app/WindowFocus.h"
 #include "controls/LocaleText.h"
 
 #include <wx/msgdlg.h>
@@ -13,17 +14,27 @@ DialogWorkerView<View>::DialogWorkerView(CKX905Dlg& dlg, CMyOutputEdit& log) : m
 {
 }
 
+// A closing dialog shows no box: the user has asked the program to end, and a box would
+// outlive the window it belongs to. A question then counts as answered No.
 template <class View>
 void DialogWorkerView<View>::ShowMessage(const std::string& strText)
 {
-    CallOnUiThread([&] { AppMessageBox(&m_dlg, strText, wxOK); });
+    CallOnUiThread([&] {
+        if (!m_dlg.IsClosing()) {
+            AppMessageBox(&m_dlg, strText, wxOK);
+        }
+    });
 }
 
 template <class View>
 bool DialogWorkerView<View>::AskYesNo(const std::string& strText)
 {
     int nAnswer = wxNO;
-    CallOnUiThread([&] { nAnswer = AppMessageBox(&m_dlg, strText, wxYES_NO); });
+    CallOnUiThread([&] {
+        if (!m_dlg.IsClosing()) {
+            nAnswer = AppMessageBox(&m_dlg, strText, wxYES_NO);
+        }
+    });
     return nAnswer == wxYES;
 }
 
@@ -88,12 +99,13 @@ namespace {
 // Hides one of the two buttons that share a place on the Download page and, when that page is
 // the current page, shows the other. The test of the current page and the showing go together
 // on the user-interface thread, which alone changes the page. The button going away usually
-// has the focus, having just been clicked; GTK leaves a hidden window's focus nowhere, and the
-// dialog's Enter and Esc with it, so the focus goes to the button that takes its place.
+// holds the focus, having just been clicked, or nothing does, once GTK has dropped it from a
+// hidden button; after a box the dialog may not even have the keyboard back yet. Either way the
+// focus goes to the button that takes its place, or Enter and Esc would reach no control.
 void SwapDownloadButtons(CKX905Dlg& dlg, int nHide, int nShow)
 {
     wxWindow* pHide = dlg.FindWindow(nHide);
-    const bool bHadFocus = wxWindow::FindFocus() == pHide;
+    const bool bHadFocus = HoldsFocusOrNone(*pHide);
     pHide->Hide();
     if (dlg.m_nCurTab == 0) {
         wxWindow* pShow = dlg.FindWindow(nShow);
@@ -111,14 +123,21 @@ void DialogDownloadView::ShowStopButton()
     CallOnUiThread([&] { SwapDownloadButtons(m_dlg, IDC_DOWNLOAD, IDC_STOP); });
 }
 
-void DialogDownloadView::ShowDownloadButton()
+void DialogDownloadView::ShowDownloadButton(std::atomic<bool>& bDownloading)
 {
-    CallOnUiThread([&] { SwapDownloadButtons(m_dlg, IDC_STOP, IDC_DOWNLOAD); });
+    CallOnUiThread([&] {
+        bDownloading.store(false);
+        SwapDownloadButtons(m_dlg, IDC_STOP, IDC_DOWNLOAD);
+    });
 }
 
 void DialogDownloadView::ShowLoaderError(const std::string& strText)
 {
-    CallOnUiThread([&] { LoaderErrorBox(strText); });
+    CallOnUiThread([&] {
+        if (!m_dlg.IsClosing()) {
+            LoaderErrorBox(strText);
+        }
+    });
 }
 
 DialogConvertView::DialogConvertView(CKX905Dlg& dlg)

@@ -45,7 +45,7 @@ public:
     explicit DialogDownloadView(CKX905Dlg& dlg);
 
     void ShowStopButton() override;
-    void ShowDownloadButton() override;
+    void ShowDownloadButton(std::atomic<bool>& bDownloading) override;
     void ShowLoaderError(const std::string& strText) override;
 };
 

@@ -38,6 +38,11 @@ public:
 // descriptions stay as they are.
 wxString PlatformWildcard(const wxString& strWildcard);
 
+// The glob matching the same names without regard to case, as the platform's file calls on
+// Windows match: every letter becomes a class of its two cases ("*.wav" gives
+// "*.[wW][aA][vV]"); what already stands in a class stays as it is.
+wxString CaseFreePattern(const wxString& strGlob);
+
 // The platform's file dialog.
 class PlatformFileChooser final : public IFileChooser {
 public:

@@ -6,11 +6,25 @@
 // SendMessage waits for the window's thread. Called on the user-interface thread itself, it
 // runs the call at once.
 //
-// The user-interface thread therefore never blocks on a worker: a closing dialog goes on
-// serving these calls until its last worker has ended (WorkerThreads::WaitServingUiCalls), and
-// calls made while one of the program's modal boxes is up are carried out inside the box's loop.
+// The calls wait in a queue of their own. The application's event loop serves it whenever it
+// runs (also inside a modal box), and a closing dialog serves it with ServeUiCallsUntil, which
+// handles nothing but these calls, so that no user input reaches a dialog that is going away.
+// The user-interface thread therefore never blocks on a worker.
+//
+// With no application there is no user-interface thread to carry a call to: a worker that
+// calls then ends the process with a message, rather than run window code on its own thread.
 #pragma once
 
 #include <functional>
 
 void CallOnUiThread(const std::function<void()>& fnCall);
+
+// User-interface thread only. Carries out the calls that workers have queued, in their order,
+// and waits for more, until fnDone answers true. fnDone is asked first, again after every wake:
+// each queued call wakes the loop (fnDone is asked before the call runs) and so does
+// WakeUiCallServer. Handles no window-system event: no input, no paint, no timer.
+void ServeUiCallsUntil(const std::function<bool()>& fnDone);
+
+// Any thread: makes ServeUiCallsUntil ask its fnDone again, for a change that no queued call
+// brings (a worker that ends).
+void WakeUiCallServer();

@@ -1,10 +1,9 @@
 #include "app/WorkerThreads.h"
 
-#include <wx/app.h>
+#include "app/UiCall.h"
 
 #include <pthread.h>
 
-#include <chrono>
 #include <memory>
 
 namespace {
@@ -57,22 +56,15 @@ int WorkerThreads::Running() const
 
 void WorkerThreads::OnEnd()
 {
-    // Notified under the lock: the waiter cannot see the count reach zero, and destroy this
-    // object, before the notification is done.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    --m_nRunning;
-    m_cvEnded.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_nRunning;
+    }
+    // This object may be gone from here on; the waiter looks at the count again.
+    WakeUiCallServer();
 }
 
 void WorkerThreads::WaitServingUiCalls()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (m_nRunning > 0) {
-        lock.unlock();
-        if (wxTheApp != nullptr) {
-            wxTheApp->Yield(true);
-        }
-        lock.lock();
-        m_cvEnded.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_nRunning == 0; });
-    }
+    ServeUiCallsUntil([this] { return Running() == 0; });
 }

@@ -3,10 +3,9 @@
 //
 // A worker reaches the dialog only through CallOnUiThread, which waits for the user-interface
 // thread. So the user-interface thread never blocks on a worker: it waits for them by going on
-// serving their calls until the last one has ended.
+// serving their calls, and nothing else, until the last one has ended.
 #pragma once
 
-#include <condition_variable>
 #include <mutex>
 
 class WorkerThreads {
@@ -26,14 +25,14 @@ public:
     // How many started workers have not ended yet.
     int Running() const;
 
-    // User-interface thread only: handles the window system's events and the calls that the
-    // workers carry over until no worker runs any more. Returns at once when none runs.
+    // User-interface thread only: carries out the calls that the workers carry over
+    // (ServeUiCallsUntil) until no worker runs any more, handling no window-system event
+    // meanwhile. Returns at once when none runs.
     void WaitServingUiCalls();
 
 private:
     void OnEnd();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_cvEnded;
     int m_nRunning = 0;
 };

@@ -6,7 +6,9 @@
 // The key handlers are empty and never Skip(), so the key ends with them. The char hook comes
 // first: it is seen before the text view, the dialog's own Esc/Enter handling and the keyboard
 // navigation, so Tab, Enter and Esc in the pane neither edit it, move the focus nor end the
-// dialog. Key-down and char are listed too, for keys that arrive without a char hook.
+// dialog. Only keys with Ctrl pass it, to the dialog's own commands, and then end in key-down
+// unless the dialog takes them. Key-down and char are listed too, for keys that arrive without
+// a char hook.
 wxBEGIN_EVENT_TABLE(CMyOutputEdit, wxTextCtrl)
     EVT_CHAR_HOOK(CMyOutputEdit::OnCharHook)
     EVT_KEY_DOWN(CMyOutputEdit::OnKeyDown)
@@ -55,8 +57,13 @@ void CMyOutputEdit::AppendOnUiThread(const char* pszText)
     ShowPosition(GetLastPosition());
 }
 
-void CMyOutputEdit::OnCharHook(wxKeyEvent&)
+void CMyOutputEdit::OnCharHook(wxKeyEvent& event)
 {
+    // A key with Ctrl may be the dialog's own command, such as the change of pages; what the
+    // dialog does not take comes back to OnKeyDown and ends there.
+    if (event.ControlDown() && !event.AltDown()) {
+        event.Skip();
+    }
 }
 
 void CMyOutputEdit::OnKeyDown(wxKeyEvent&)

@@ -307,8 +307,7 @@ void DownloadRun::RestorePage()
     m_view.ProgressSetShowText(false);
     m_view.SetSizeLabel(FormatText(kSizeLabelIdle, 0, 0));
     m_view.SetTimeLabel(FormatText(kTimeLabelIdle, 0, 0));
-    m_bDownloading.store(false);
-    m_view.ShowDownloadButton();
+    m_view.ShowDownloadButton(m_bDownloading);
 }
 
 bool DownloadRun::WriteUsb(const uint8_t* pBuffer, uint32_t nLength)

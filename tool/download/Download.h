@@ -26,9 +26,12 @@ public:
     // test of the current page and the showing happen together on the user-interface thread.
     virtual void ShowStopButton() = 0;
 
-    // Hides IDC_STOP and, when the Download page is the current page, shows IDC_DOWNLOAD; on
-    // another page both stay hidden until the page switching shows the Download page again.
-    virtual void ShowDownloadButton() = 0;
+    // Ends the running state in one step on the user-interface thread: stores false in
+    // bDownloading (the dialog's m_bDownloading), hides IDC_STOP and, when the Download page is
+    // the current page, shows IDC_DOWNLOAD; on another page both stay hidden until the page
+    // switching shows the Download page again. A click on Download thus never finds the flag
+    // clear while Stop still stands in its place.
+    virtual void ShowDownloadButton(std::atomic<bool>& bDownloading) = 0;
 
     // ILoaderErrorBox::ShowLoaderError: the loader's own box (no owner, caption "Error", OK,
     // no icon), unlike the application boxes of ShowMessage.
@@ -53,7 +56,8 @@ enum class DownloadOutcome {
 class DownloadRun {
 public:
     // nStopFlag is the dialog's m_nStopFlag (set by the Stop button on the user-interface
-    // thread), bDownloading its m_bDownloading, which the run clears as its last step but one.
+    // thread), bDownloading its m_bDownloading, which the view clears as the run's last step,
+    // together with bringing the Download button back (IDownloadView::ShowDownloadButton).
     DownloadRun(IDownloadView& view, IWorkerClock& clock, std::atomic<int>& nStopFlag,
                 std::atomic<bool>& bDownloading);
 
