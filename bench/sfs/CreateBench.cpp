@@ -1,17 +1,24 @@
 // Times a Create of 200 files of 2.5 MB beside `cat` of the same files into one file, and, as
-// an experiment for the choice of the image's copy, three ways of writing the same image.
+// an experiment for the choice of the image's copy, other ways of writing the same image.
 //
 // Every run is a fresh process, timed from its start to its exit, after a sync(), so that no
-// run pays for another's write-back; the sources are in the page cache and every run writes
-// over its own output of the round before. The runs of a round go in a rotated order.
+// run pays for another's write-back; the sources are in the page cache. Every run writes the
+// same output file over the output of the run before: how long the kernel takes to truncate a
+// file and to start writing it back at its close depends on where the file lies on the disk,
+// by a fifth and more between two files, so runs that wrote files of their own would be set
+// against each other's disk places as much as against each other. The runs of a round go in a
+// rotated order; each is also set against the cat of its own round.
 //
 // The experiment writes what Create writes (headers, names, data at their planned offsets,
 // every file opened and locked as the tool does) with plain descriptors, and copies the data:
-//   new[] buffer   read/write through a 1 MiB new[] buffer, as the Create run copies today;
-//   aligned buffer read/write through a 1 MiB buffer from AllocateAligned;
+//   new[] 1 MiB    read/write through a 1 MiB new[] buffer, as the Create run copied before
+//                  its buffer came from AllocateAligned: glibc puts it 16 bytes past a page;
+//   aligned ...    read/write through a buffer of that size from AllocateAligned;
 //   copy_file_range the kernel copies each file, falling back to read/write through an
 //                  aligned buffer where it cannot (another file system, no support).
-// cat copies with copy_file_range itself.
+// cat copies with copy_file_range itself, from offset 0 of each file to offsets of the output
+// that are whole multiples of the files' 2.5 MB; the image's data lies behind its headers and
+// names, at offsets that are no multiple of a page.
 // Usage: sfs_create_bench [folder] [rounds]   (default: a new folder under /tmp, 5 rounds)
 #include "FreshProcess.h"
 #include "SilentView.h"
@@ -35,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,7 +50,7 @@ namespace {
 constexpr int kFiles = 200;
 constexpr size_t kFileSize = 2621440;  // 2.5 MB
 constexpr uint32_t kBase = 0x00020000;
-constexpr size_t kCopyBuffer = size_t{1} << 20;
+constexpr char kOutput[] = "out.bin";  // what every run writes, in the folder of the sources
 
 class BenchList : public IFileListView {
 public:
@@ -83,7 +91,8 @@ int MeasureCreate(const std::string& strDir)
         view.list.rows.push_back({static_cast<uint64_t>(i + 1), paths[i]});
     }
     SystemWorkerClock clock;
-    return CreateFsRun(view, clock).Run({strDir + "/sfs.bin", kBase, false}) == CreateFsRun::kExitDone ? 0 : 1;
+    const CreateFsSettings settings{strDir + "/" + kOutput, kBase, false};
+    return CreateFsRun(view, clock).Run(settings) == CreateFsRun::kExitDone ? 0 : 1;
 }
 
 // ---- The experiment ------------------------------------------------------------------------------
@@ -179,8 +188,9 @@ bool CopyInKernel(int source, int image, uint64_t nLeft, uint8_t* pBuffer, size_
 
 enum class CopyWay { NewBuffer, AlignedBuffer, CopyFileRange };
 
-// Measure mode "copy <folder> new|aligned|kernel": the Create run's file work, one copy way.
-int MeasureCopy(const std::string& strDir, CopyWay way)
+// Measure mode "copy <folder> new|aligned|kernel <buffer bytes>": the Create run's file work,
+// one copy way.
+int MeasureCopy(const std::string& strDir, CopyWay way, size_t nCopyBuffer)
 {
     const std::vector<std::string> paths = SourcePaths(strDir);
     std::vector<SfsSource> sources(paths.size());
@@ -194,8 +204,7 @@ int MeasureCopy(const std::string& strDir, CopyWay way)
     }
     const SfsLayout layout = LayoutSimpleFS(kBase, sources);
 
-    const std::string strImage = strDir + "/copy-" + std::to_string(static_cast<int>(way)) + ".bin";
-    LockedFd image(strImage, O_WRONLY | O_CREAT);
+    LockedFd image(strDir + "/" + kOutput, O_WRONLY | O_CREAT);
     if (image.Fd() < 0 || ::ftruncate(image.Fd(), 0) != 0) {
         return 1;
     }
@@ -203,10 +212,10 @@ int MeasureCopy(const std::string& strDir, CopyWay way)
     AlignedBytes alignedBuffer;
     uint8_t* pBuffer = nullptr;
     if (way == CopyWay::NewBuffer) {
-        newBuffer.reset(new uint8_t[kCopyBuffer]);
+        newBuffer.reset(new uint8_t[nCopyBuffer]);
         pBuffer = newBuffer.get();
     } else {
-        alignedBuffer = AllocateAligned(kCopyBuffer);
+        alignedBuffer = AllocateAligned(nCopyBuffer);
         pBuffer = alignedBuffer.get();
     }
 
@@ -224,8 +233,8 @@ int MeasureCopy(const std::string& strDir, CopyWay way)
             return 1;
         }
         const bool bCopied = way == CopyWay::CopyFileRange
-                                 ? CopyInKernel(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, kCopyBuffer, nFallBacks)
-                                 : CopyThrough(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, kCopyBuffer);
+                                 ? CopyInKernel(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer, nFallBacks)
+                                 : CopyThrough(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer);
         if (!bCopied) {
             return 1;
         }
@@ -236,25 +245,31 @@ int MeasureCopy(const std::string& strDir, CopyWay way)
 
 // ---- The parent --------------------------------------------------------------------------------
 
-bool SameBytes(const std::string& strA, const std::string& strB)
+// A checksum of the output, to hold the experiment's images against Create's.
+uint64_t Fingerprint(const std::string& strPath)
 {
-    std::ifstream a(strA, std::ios::binary);
-    std::ifstream b(strB, std::ios::binary);
-    std::vector<char> bufA(kCopyBuffer), bufB(kCopyBuffer);
-    while (a && b) {
-        a.read(bufA.data(), static_cast<std::streamsize>(bufA.size()));
-        b.read(bufB.data(), static_cast<std::streamsize>(bufB.size()));
-        if (a.gcount() != b.gcount() || !std::equal(bufA.begin(), bufA.begin() + a.gcount(), bufB.begin())) {
-            return false;
+    std::ifstream in(strPath, std::ios::binary);
+    std::vector<char> buffer(size_t{1} << 20);
+    uint64_t nHash = 14695981039346656037ull;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            nHash = (nHash ^ static_cast<unsigned char>(buffer[static_cast<size_t>(i)])) * 0x100000001b3ull;
         }
     }
-    return a.eof() && b.eof();
+    return nHash;
 }
 
 struct Contender {
+    Contender(const char* pszLabel_, std::function<bench::Run()> run_, bool bKernelCopy_ = false)
+        : pszLabel(pszLabel_), run(std::move(run_)), bKernelCopy(bKernelCopy_)
+    {
+    }
+
     const char* pszLabel;
     std::function<bench::Run()> run;
-    std::vector<double> seconds;
+    bool bKernelCopy;
+    std::vector<double> seconds;  // one per round, in round order
     bool bOk = true;
     int nFallBacks = 0;
 };
@@ -268,11 +283,13 @@ int main(int argc, char** argv)
         if (strWhat == "create") {
             return MeasureCreate(argv[3]);
         }
-        if (strWhat == "copy" && argc == 5) {
+        if (strWhat == "copy" && argc == 6) {
             const std::string strWay = argv[4];
-            return MeasureCopy(argv[3], strWay == "new"       ? CopyWay::NewBuffer
-                                        : strWay == "aligned" ? CopyWay::AlignedBuffer
-                                                              : CopyWay::CopyFileRange);
+            return MeasureCopy(argv[3],
+                               strWay == "new"       ? CopyWay::NewBuffer
+                               : strWay == "aligned" ? CopyWay::AlignedBuffer
+                                                     : CopyWay::CopyFileRange,
+                               std::strtoull(argv[5], nullptr, 10));
         }
         return 2;
     }
@@ -305,18 +322,36 @@ int main(int argc, char** argv)
 
     std::vector<std::string> catArgs = {"cat"};
     catArgs.insert(catArgs.end(), paths.begin(), paths.end());
-    std::vector<Contender> contenders = {
-        {"cat f1 ... f200 > out", [&] { return bench::Spawn(catArgs, strDir + "/cat.bin"); }, {}},
-        {"Create", [&] { return bench::RunSelf({"create", strDir}); }, {}},
-        {"new[] buffer", [&] { return bench::RunSelf({"copy", strDir, "new"}); }, {}},
-        {"aligned buffer", [&] { return bench::RunSelf({"copy", strDir, "aligned"}); }, {}},
-        {"copy_file_range", [&] { return bench::RunSelf({"copy", strDir, "kernel"}); }, {}},
+    const std::string strOutput = strDir + "/" + kOutput;
+    const auto copy = [&](const char* pszLabel, const char* pszWay, size_t nBuffer) {
+        return Contender(
+            pszLabel, [=] { return bench::RunSelf({"copy", strDir, pszWay, std::to_string(nBuffer)}); },
+            std::string(pszWay) == "kernel");
     };
+    std::vector<Contender> contenders = {
+        Contender("cat f1 ... f200 > out", [&] { return bench::Spawn(catArgs, strOutput); }),
+        Contender("Create", [&] { return bench::RunSelf({"create", strDir}); }),
+        copy("new[] 1 MiB", "new", size_t{1} << 20),
+        copy("aligned 128 KiB", "aligned", size_t{128} << 10),
+        copy("aligned 1 MiB", "aligned", size_t{1} << 20),
+        copy("aligned 4 MiB", "aligned", size_t{4} << 20),
+        copy("copy_file_range", "kernel", size_t{1} << 20),
+    };
+    constexpr size_t kFirstExperiment = 2;
 
-    // One untimed round warms the cache and gives every run an output to write over.
-    for (Contender& c : contenders) {
+    // One untimed round warms the cache, gives the first run an output to write over, and
+    // holds every experiment's image against Create's.
+    uint64_t nCreated = 0;
+    bool bSameImages = true;
+    for (size_t k = 0; k < contenders.size(); ++k) {
+        Contender& c = contenders[k];
         ::sync();
         c.bOk = c.run().bOk;
+        if (k == 1) {
+            nCreated = Fingerprint(strOutput);
+        } else if (k >= kFirstExperiment) {
+            bSameImages = bSameImages && Fingerprint(strOutput) == nCreated;
+        }
     }
     for (int r = 0; r < nRounds; ++r) {
         for (size_t k = 0; k < contenders.size(); ++k) {
@@ -330,31 +365,38 @@ int main(int argc, char** argv)
     }
 
     const double dMb = static_cast<double>(kFiles) * static_cast<double>(kFileSize) / 1e6;
-    const double dCat = bench::Median(contenders[0].seconds);
+    const std::vector<double>& cat = contenders[0].seconds;
+    const double dCat = bench::Median(cat);
     std::printf("Create of %d files x %zu bytes (%.0f MB), each run a fresh process from its start to "
                 "its exit, sources in the page cache, sync() before each, %d rounds:\n",
                 kFiles, kFileSize, dMb, nRounds);
+    std::printf("  (seconds: median (best-worst); speed; median against cat's median; each run against the cat "
+                "of its own round: median (range))\n");
     for (size_t k = 0; k < contenders.size(); ++k) {
         const Contender& c = contenders[k];
-        const double dMedian = bench::Median(c.seconds);
-        if (k == 2) {
+        if (k == kFirstExperiment) {
             std::printf("  experiment, the same image written by the Create run's file work with:\n");
         }
-        std::printf("  %-22s median %.3f s, best %.3f s (%4.0f MB/s)  %.2f x cat%s%s\n", c.pszLabel,
-                    dMedian, bench::Best(c.seconds), dMb / dMedian, dMedian / dCat,
-                    c.bOk ? "" : "  (FAILED)",
-                    k == 4 && c.nFallBacks > 0 ? "  (fell back to read/write)" : "");
+        std::vector<double> ratios;
+        for (size_t r = 0; r < c.seconds.size(); ++r) {
+            ratios.push_back(c.seconds[r] / cat[r]);
+        }
+        const double dMedian = bench::Median(c.seconds);
+        std::printf("  %-22s %.3f s (%.3f-%.3f s) %5.0f MB/s %6.2f x", c.pszLabel, dMedian,
+                    bench::Best(c.seconds), bench::Worst(c.seconds), dMb / dMedian, dMedian / dCat);
+        if (k > 0) {
+            std::printf("  %.2f x (%.2f-%.2f)", bench::Median(ratios), bench::Best(ratios),
+                        bench::Worst(ratios));
+        }
+        std::printf("%s%s\n", c.bOk ? "" : "  (FAILED)",
+                    c.bKernelCopy && c.nFallBacks > 0 ? "  (fell back to read/write)" : "");
     }
 
     bool bOk = true;
     for (const Contender& c : contenders) {
         bOk = bOk && c.bOk;
     }
-    bool bSameImages = true;
-    for (const char* pszCopy : {"/copy-0.bin", "/copy-1.bin", "/copy-2.bin"}) {
-        bSameImages = bSameImages && SameBytes(strDir + "/sfs.bin", strDir + pszCopy);
-    }
-    std::printf("  the experiment's three images %s Create's byte for byte\n",
+    std::printf("  the experiment's images %s Create's (64-bit checksum)\n",
                 bSameImages ? "equal" : "DO NOT EQUAL");
     bOk = bOk && bSameImages;
     if (argc <= 1) {
