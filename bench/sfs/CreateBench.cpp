@@ -7,7 +7,8 @@
 // file and to start writing it back at its close depends on where the file lies on the disk,
 // by a fifth and more between two files, so runs that wrote files of their own would be set
 // against each other's disk places as much as against each other. The runs of a round go in a
-// rotated order; each is also set against the cat of its own round.
+// rotated order; each is also set against the cat of its own round. Create and cat also write
+// a new file each, as the first Create into a new image path does.
 //
 // The experiment writes what Create writes (headers, names, data at their planned offsets,
 // every file opened and locked as the tool does) with plain descriptors, and copies the data:
@@ -15,7 +16,9 @@
 //                  its buffer came from AllocateAligned: glibc puts it 16 bytes past a page;
 //   aligned ...    read/write through a buffer of that size from AllocateAligned;
 //   copy_file_range the kernel copies each file, falling back to read/write through an
-//                  aligned buffer where it cannot (another file system, no support).
+//                  aligned buffer where it cannot (another file system, no support);
+//   splice         the source's pages go by reference into a pipe of 1 MiB and from it into
+//                  the image, one copy in all, with the same fall-back.
 // cat copies with copy_file_range itself, from offset 0 of each file to offsets of the output
 // that are whole multiples of the files' 2.5 MB; the image's data lies behind its headers and
 // names, at offsets that are no multiple of a page.
@@ -186,10 +189,44 @@ bool CopyInKernel(int source, int image, uint64_t nLeft, uint8_t* pBuffer, size_
     return true;
 }
 
-enum class CopyWay { NewBuffer, AlignedBuffer, CopyFileRange };
+// Through a pipe of nPipe bytes: the source's pages go into the pipe by reference and are copied
+// once, into the image. Read/write for the rest where the kernel cannot.
+bool CopyThroughPipe(int source, int image, uint64_t nLeft, const int (&pipeFds)[2], size_t nPipe,
+                     uint8_t* pBuffer, size_t nBuffer, int& nFallBacks)
+{
+    while (nLeft > 0) {
+        const ssize_t nIn = ::splice(source, nullptr, pipeFds[1], nullptr,
+                                     static_cast<size_t>(std::min<uint64_t>(nLeft, nPipe)), SPLICE_F_MOVE);
+        if (nIn < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nIn < 0 && errno == EINVAL) {
+            ++nFallBacks;
+            return CopyThrough(source, image, nLeft, pBuffer, nBuffer);
+        }
+        if (nIn <= 0) {
+            return nIn == 0;
+        }
+        for (ssize_t nOut = 0; nOut < nIn;) {
+            const ssize_t n = ::splice(pipeFds[0], nullptr, image, nullptr, static_cast<size_t>(nIn - nOut),
+                                       SPLICE_F_MOVE);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            nOut += n;
+        }
+        nLeft -= static_cast<uint64_t>(nIn);
+    }
+    return true;
+}
 
-// Measure mode "copy <folder> new|aligned|kernel <buffer bytes>": the Create run's file work,
-// one copy way.
+enum class CopyWay { NewBuffer, AlignedBuffer, CopyFileRange, Pipe };
+
+// Measure mode "copy <folder> new|aligned|kernel|pipe <buffer bytes>": the Create run's file
+// work, one copy way.
 int MeasureCopy(const std::string& strDir, CopyWay way, size_t nCopyBuffer)
 {
     const std::vector<std::string> paths = SourcePaths(strDir);
@@ -205,7 +242,14 @@ int MeasureCopy(const std::string& strDir, CopyWay way, size_t nCopyBuffer)
     const SfsLayout layout = LayoutSimpleFS(kBase, sources);
 
     LockedFd image(strDir + "/" + kOutput, O_WRONLY | O_CREAT);
-    if (image.Fd() < 0 || ::ftruncate(image.Fd(), 0) != 0) {
+    struct stat imageStat {};
+    if (image.Fd() < 0 || ::fstat(image.Fd(), &imageStat) != 0 ||
+        (imageStat.st_size != 0 && ::ftruncate(image.Fd(), 0) != 0)) {
+        return 1;
+    }
+    int pipeFds[2] = {-1, -1};
+    if (way == CopyWay::Pipe &&
+        (::pipe2(pipeFds, O_CLOEXEC) != 0 || ::fcntl(pipeFds[1], F_SETPIPE_SZ, static_cast<int>(nCopyBuffer)) < 0)) {
         return 1;
     }
     std::unique_ptr<uint8_t[]> newBuffer;
@@ -232,11 +276,22 @@ int MeasureCopy(const std::string& strDir, CopyWay way, size_t nCopyBuffer)
             ::lseek(image.Fd(), static_cast<off_t>(rec.GetDataAddr() - kBase), SEEK_SET) < 0) {
             return 1;
         }
-        const bool bCopied = way == CopyWay::CopyFileRange
-                                 ? CopyInKernel(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer, nFallBacks)
-                                 : CopyThrough(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer);
+        bool bCopied = false;
+        if (way == CopyWay::CopyFileRange) {
+            bCopied = CopyInKernel(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer, nFallBacks);
+        } else if (way == CopyWay::Pipe) {
+            bCopied = CopyThroughPipe(source.Fd(), image.Fd(), rec.GetSize(), pipeFds, nCopyBuffer, pBuffer,
+                                      nCopyBuffer, nFallBacks);
+        } else {
+            bCopied = CopyThrough(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer);
+        }
         if (!bCopied) {
             return 1;
+        }
+    }
+    for (const int fd : pipeFds) {
+        if (fd >= 0) {
+            ::close(fd);
         }
     }
     bench::Report("fall_backs", nFallBacks);
@@ -261,14 +316,18 @@ uint64_t Fingerprint(const std::string& strPath)
 }
 
 struct Contender {
-    Contender(const char* pszLabel_, std::function<bench::Run()> run_, bool bKernelCopy_ = false)
-        : pszLabel(pszLabel_), run(std::move(run_)), bKernelCopy(bKernelCopy_)
+    Contender(const char* pszLabel_, std::function<bench::Run()> run_, size_t nAnchor_ = 0,
+              bool bNewFile_ = false, bool bKernelCopy_ = false)
+        : pszLabel(pszLabel_), run(std::move(run_)), nAnchor(nAnchor_), bNewFile(bNewFile_),
+          bKernelCopy(bKernelCopy_)
     {
     }
 
     const char* pszLabel;
     std::function<bench::Run()> run;
-    bool bKernelCopy;
+    size_t nAnchor;  // the cat it is set against
+    bool bNewFile;   // the output is removed before the run
+    bool bKernelCopy;  // may fall back to read/write
     std::vector<double> seconds;  // one per round, in round order
     bool bOk = true;
     int nFallBacks = 0;
@@ -288,6 +347,7 @@ int main(int argc, char** argv)
             return MeasureCopy(argv[3],
                                strWay == "new"       ? CopyWay::NewBuffer
                                : strWay == "aligned" ? CopyWay::AlignedBuffer
+                               : strWay == "pipe"    ? CopyWay::Pipe
                                                      : CopyWay::CopyFileRange,
                                std::strtoull(argv[5], nullptr, 10));
         }
@@ -325,19 +385,30 @@ int main(int argc, char** argv)
     const std::string strOutput = strDir + "/" + kOutput;
     const auto copy = [&](const char* pszLabel, const char* pszWay, size_t nBuffer) {
         return Contender(
-            pszLabel, [=] { return bench::RunSelf({"copy", strDir, pszWay, std::to_string(nBuffer)}); },
-            std::string(pszWay) == "kernel");
+            pszLabel, [=] { return bench::RunSelf({"copy", strDir, pszWay, std::to_string(nBuffer)}); }, 0,
+            false, std::string(pszWay) == "kernel" || std::string(pszWay) == "pipe");
     };
     std::vector<Contender> contenders = {
         Contender("cat f1 ... f200 > out", [&] { return bench::Spawn(catArgs, strOutput); }),
         Contender("Create", [&] { return bench::RunSelf({"create", strDir}); }),
+        Contender("cat > a new file", [&] { return bench::Spawn(catArgs, strOutput); }, 2, true),
+        Contender("Create, a new image", [&] { return bench::RunSelf({"create", strDir}); }, 2, true),
         copy("new[] 1 MiB", "new", size_t{1} << 20),
         copy("aligned 128 KiB", "aligned", size_t{128} << 10),
         copy("aligned 1 MiB", "aligned", size_t{1} << 20),
         copy("aligned 4 MiB", "aligned", size_t{4} << 20),
         copy("copy_file_range", "kernel", size_t{1} << 20),
+        copy("splice, 1 MiB pipe", "pipe", size_t{1} << 20),
     };
-    constexpr size_t kFirstExperiment = 2;
+    constexpr size_t kFirstExperiment = 4;
+
+    const auto runOnce = [&](const Contender& c) {
+        if (c.bNewFile) {
+            ::unlink(strOutput.c_str());
+        }
+        ::sync();
+        return c.run();
+    };
 
     // One untimed round warms the cache, gives the first run an output to write over, and
     // holds every experiment's image against Create's.
@@ -345,8 +416,7 @@ int main(int argc, char** argv)
     bool bSameImages = true;
     for (size_t k = 0; k < contenders.size(); ++k) {
         Contender& c = contenders[k];
-        ::sync();
-        c.bOk = c.run().bOk;
+        c.bOk = runOnce(c).bOk;
         if (k == 1) {
             nCreated = Fingerprint(strOutput);
         } else if (k >= kFirstExperiment) {
@@ -356,8 +426,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < nRounds; ++r) {
         for (size_t k = 0; k < contenders.size(); ++k) {
             Contender& c = contenders[(k + static_cast<size_t>(r)) % contenders.size()];
-            ::sync();
-            const bench::Run run = c.run();
+            const bench::Run run = runOnce(c);
             c.bOk = c.bOk && run.bOk;
             c.seconds.push_back(run.dSeconds);
             c.nFallBacks += std::max(0, static_cast<int>(run.Figure("fall_backs")));
@@ -365,26 +434,26 @@ int main(int argc, char** argv)
     }
 
     const double dMb = static_cast<double>(kFiles) * static_cast<double>(kFileSize) / 1e6;
-    const std::vector<double>& cat = contenders[0].seconds;
-    const double dCat = bench::Median(cat);
     std::printf("Create of %d files x %zu bytes (%.0f MB), each run a fresh process from its start to "
                 "its exit, sources in the page cache, sync() before each, %d rounds:\n",
                 kFiles, kFileSize, dMb, nRounds);
-    std::printf("  (seconds: median (best-worst); speed; median against cat's median; each run against the cat "
-                "of its own round: median (range))\n");
+    std::printf("  (seconds: median (best-worst); speed; median against its cat's median; each run against its "
+                "cat of the same round: median (range))\n");
     for (size_t k = 0; k < contenders.size(); ++k) {
         const Contender& c = contenders[k];
         if (k == kFirstExperiment) {
             std::printf("  experiment, the same image written by the Create run's file work with:\n");
         }
+        const std::vector<double>& cat = contenders[c.nAnchor].seconds;
         std::vector<double> ratios;
         for (size_t r = 0; r < c.seconds.size(); ++r) {
             ratios.push_back(c.seconds[r] / cat[r]);
         }
         const double dMedian = bench::Median(c.seconds);
         std::printf("  %-22s %.3f s (%.3f-%.3f s) %5.0f MB/s %6.2f x", c.pszLabel, dMedian,
-                    bench::Best(c.seconds), bench::Worst(c.seconds), dMb / dMedian, dMedian / dCat);
-        if (k > 0) {
+                    bench::Best(c.seconds), bench::Worst(c.seconds), dMb / dMedian,
+                    dMedian / bench::Median(cat));
+        if (k != c.nAnchor) {
             std::printf("  %.2f x (%.2f-%.2f)", bench::Median(ratios), bench::Best(ratios),
                         bench::Worst(ratios));
         }
