@@ -295,6 +295,8 @@ TEST_F(CreateRunTest, OneFileNamedToneGivesThe25ByteImage)
     EXPECT_THAT(m_view.Matching("size "), ElementsAre("size 0 / 1 File", "size 0 / 0 File"));
 }
 
+// ---- the copy of the sources -------------------------------------------------------------------
+
 TEST_F(CreateRunTest, CopiesEachSourceThroughOnePageAlignedBufferOfBoundedSize)
 {
     // read() fills a buffer that starts 16 bytes past a page, as a large new[] gives it, at a
