@@ -1,17 +1,27 @@
 // Times a Create of 200 files of 2.5 MB beside `cat` of the same files into one file, and, as
-// an experiment for the choice of the image's copy, three ways of writing the same image.
+// an experiment for the choice of the image's copy, other ways of writing the same image.
 //
 // Every run is a fresh process, timed from its start to its exit, after a sync(), so that no
-// run pays for another's write-back; the sources are in the page cache and every run writes
-// over its own output of the round before. The runs of a round go in a rotated order.
+// run pays for another's write-back; the sources are in the page cache. Every run writes the
+// same output file over the output of the run before: how long the kernel takes to truncate a
+// file and to start writing it back at its close depends on where the file lies on the disk,
+// by a fifth and more between two files, so runs that wrote files of their own would be set
+// against each other's disk places as much as against each other. The runs of a round go in a
+// rotated order; each is also set against the cat of its own round. Create and cat also write
+// a new file each, as the first Create into a new image path does.
 //
 // The experiment writes what Create writes (headers, names, data at their planned offsets,
 // every file opened and locked as the tool does) with plain descriptors, and copies the data:
-//   new[] buffer   read/write through a 1 MiB new[] buffer, as the Create run copies today;
-//   aligned buffer read/write through a 1 MiB buffer from AllocateAligned;
+//   new[] 1 MiB    read/write through a 1 MiB new[] buffer, as the Create run copied before
+//                  its buffer came from AllocateAligned: glibc puts it 16 bytes past a page;
+//   aligned ...    read/write through a buffer of that size from AllocateAligned;
 //   copy_file_range the kernel copies each file, falling back to read/write through an
-//                  aligned buffer where it cannot (another file system, no support).
-// cat copies with copy_file_range itself.
+//                  aligned buffer where it cannot (another file system, no support);
+//   splice         the source's pages go by reference into a pipe of 1 MiB and from it into
+//                  the image, one copy in all, with the same fall-back.
+// cat copies with copy_file_range itself, from offset 0 of each file to offsets of the output
+// that are whole multiples of the files' 2.5 MB; the image's data lies behind its headers and
+// names, at offsets that are no multiple of a page.
 // Usage: sfs_create_bench [folder] [rounds]   (default: a new folder under /tmp, 5 rounds)
 #include "FreshProcess.h"
 #include "SilentView.h"
@@ -35,6 +45,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,7 +53,7 @@ namespace {
 constexpr int kFiles = 200;
 constexpr size_t kFileSize = 2621440;  // 2.5 MB
 constexpr uint32_t kBase = 0x00020000;
-constexpr size_t kCopyBuffer = size_t{1} << 20;
+constexpr char kOutput[] = "out.bin";  // what every run writes, in the folder of the sources
 
 class BenchList : public IFileListView {
 public:
@@ -83,7 +94,8 @@ int MeasureCreate(const std::string& strDir)
         view.list.rows.push_back({static_cast<uint64_t>(i + 1), paths[i]});
     }
     SystemWorkerClock clock;
-    return CreateFsRun(view, clock).Run({strDir + "/sfs.bin", kBase, false}) == CreateFsRun::kExitDone ? 0 : 1;
+    const CreateFsSettings settings{strDir + "/" + kOutput, kBase, false};
+    return CreateFsRun(view, clock).Run(settings) == CreateFsRun::kExitDone ? 0 : 1;
 }
 
 // ---- The experiment ------------------------------------------------------------------------------
@@ -177,10 +189,45 @@ bool CopyInKernel(int source, int image, uint64_t nLeft, uint8_t* pBuffer, size_
     return true;
 }
 
-enum class CopyWay { NewBuffer, AlignedBuffer, CopyFileRange };
+// Through a pipe of nPipe bytes: the source's pages go into the pipe by reference and are copied
+// once, into the image. Read/write for the rest where the kernel cannot.
+bool CopyThroughPipe(int source, int image, uint64_t nLeft, const int (&pipeFds)[2], size_t nPipe,
+                     uint8_t* pBuffer, size_t nBuffer, int& nFallBacks)
+{
+    while (nLeft > 0) {
+        const ssize_t nIn = ::splice(source, nullptr, pipeFds[1], nullptr,
+                                     static_cast<size_t>(std::min<uint64_t>(nLeft, nPipe)), SPLICE_F_MOVE);
+        if (nIn < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nIn < 0 && errno == EINVAL) {
+            ++nFallBacks;
+            return CopyThrough(source, image, nLeft, pBuffer, nBuffer);
+        }
+        if (nIn <= 0) {
+            return nIn == 0;
+        }
+        for (ssize_t nOut = 0; nOut < nIn;) {
+            const ssize_t n = ::splice(pipeFds[0], nullptr, image, nullptr, static_cast<size_t>(nIn - nOut),
+                                       SPLICE_F_MOVE);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            nOut += n;
+        }
+        nLeft -= static_cast<uint64_t>(nIn);
+    }
+    return true;
+}
 
-// Measure mode "copy <folder> new|aligned|kernel": the Create run's file work, one copy way.
-int MeasureCopy(const std::string& strDir, CopyWay way)
+enum class CopyWay { NewBuffer, AlignedBuffer, CopyFileRange, Pipe };
+
+// Measure mode "copy <folder> new|aligned|kernel|pipe <buffer bytes>": the Create run's file
+// work, one copy way.
+int MeasureCopy(const std::string& strDir, CopyWay way, size_t nCopyBuffer)
 {
     const std::vector<std::string> paths = SourcePaths(strDir);
     std::vector<SfsSource> sources(paths.size());
@@ -194,19 +241,25 @@ int MeasureCopy(const std::string& strDir, CopyWay way)
     }
     const SfsLayout layout = LayoutSimpleFS(kBase, sources);
 
-    const std::string strImage = strDir + "/copy-" + std::to_string(static_cast<int>(way)) + ".bin";
-    LockedFd image(strImage, O_WRONLY | O_CREAT);
-    if (image.Fd() < 0 || ::ftruncate(image.Fd(), 0) != 0) {
+    LockedFd image(strDir + "/" + kOutput, O_WRONLY | O_CREAT);
+    struct stat imageStat {};
+    if (image.Fd() < 0 || ::fstat(image.Fd(), &imageStat) != 0 ||
+        (imageStat.st_size != 0 && ::ftruncate(image.Fd(), 0) != 0)) {
+        return 1;
+    }
+    int pipeFds[2] = {-1, -1};
+    if (way == CopyWay::Pipe &&
+        (::pipe2(pipeFds, O_CLOEXEC) != 0 || ::fcntl(pipeFds[1], F_SETPIPE_SZ, static_cast<int>(nCopyBuffer)) < 0)) {
         return 1;
     }
     std::unique_ptr<uint8_t[]> newBuffer;
     AlignedBytes alignedBuffer;
     uint8_t* pBuffer = nullptr;
     if (way == CopyWay::NewBuffer) {
-        newBuffer.reset(new uint8_t[kCopyBuffer]);
+        newBuffer.reset(new uint8_t[nCopyBuffer]);
         pBuffer = newBuffer.get();
     } else {
-        alignedBuffer = AllocateAligned(kCopyBuffer);
+        alignedBuffer = AllocateAligned(nCopyBuffer);
         pBuffer = alignedBuffer.get();
     }
 
@@ -223,11 +276,22 @@ int MeasureCopy(const std::string& strDir, CopyWay way)
             ::lseek(image.Fd(), static_cast<off_t>(rec.GetDataAddr() - kBase), SEEK_SET) < 0) {
             return 1;
         }
-        const bool bCopied = way == CopyWay::CopyFileRange
-                                 ? CopyInKernel(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, kCopyBuffer, nFallBacks)
-                                 : CopyThrough(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, kCopyBuffer);
+        bool bCopied = false;
+        if (way == CopyWay::CopyFileRange) {
+            bCopied = CopyInKernel(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer, nFallBacks);
+        } else if (way == CopyWay::Pipe) {
+            bCopied = CopyThroughPipe(source.Fd(), image.Fd(), rec.GetSize(), pipeFds, nCopyBuffer, pBuffer,
+                                      nCopyBuffer, nFallBacks);
+        } else {
+            bCopied = CopyThrough(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer);
+        }
         if (!bCopied) {
             return 1;
+        }
+    }
+    for (const int fd : pipeFds) {
+        if (fd >= 0) {
+            ::close(fd);
         }
     }
     bench::Report("fall_backs", nFallBacks);
@@ -236,25 +300,35 @@ int MeasureCopy(const std::string& strDir, CopyWay way)
 
 // ---- The parent --------------------------------------------------------------------------------
 
-bool SameBytes(const std::string& strA, const std::string& strB)
+// A checksum of the output, to hold the experiment's images against Create's.
+uint64_t Fingerprint(const std::string& strPath)
 {
-    std::ifstream a(strA, std::ios::binary);
-    std::ifstream b(strB, std::ios::binary);
-    std::vector<char> bufA(kCopyBuffer), bufB(kCopyBuffer);
-    while (a && b) {
-        a.read(bufA.data(), static_cast<std::streamsize>(bufA.size()));
-        b.read(bufB.data(), static_cast<std::streamsize>(bufB.size()));
-        if (a.gcount() != b.gcount() || !std::equal(bufA.begin(), bufA.begin() + a.gcount(), bufB.begin())) {
-            return false;
+    std::ifstream in(strPath, std::ios::binary);
+    std::vector<char> buffer(size_t{1} << 20);
+    uint64_t nHash = 14695981039346656037ull;
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            nHash = (nHash ^ static_cast<unsigned char>(buffer[static_cast<size_t>(i)])) * 0x100000001b3ull;
         }
     }
-    return a.eof() && b.eof();
+    return nHash;
 }
 
 struct Contender {
+    Contender(const char* pszLabel_, std::function<bench::Run()> run_, size_t nAnchor_ = 0,
+              bool bNewFile_ = false, bool bKernelCopy_ = false)
+        : pszLabel(pszLabel_), run(std::move(run_)), nAnchor(nAnchor_), bNewFile(bNewFile_),
+          bKernelCopy(bKernelCopy_)
+    {
+    }
+
     const char* pszLabel;
     std::function<bench::Run()> run;
-    std::vector<double> seconds;
+    size_t nAnchor;  // the cat it is set against
+    bool bNewFile;   // the output is removed before the run
+    bool bKernelCopy;  // may fall back to read/write
+    std::vector<double> seconds;  // one per round, in round order
     bool bOk = true;
     int nFallBacks = 0;
 };
@@ -268,11 +342,14 @@ int main(int argc, char** argv)
         if (strWhat == "create") {
             return MeasureCreate(argv[3]);
         }
-        if (strWhat == "copy" && argc == 5) {
+        if (strWhat == "copy" && argc == 6) {
             const std::string strWay = argv[4];
-            return MeasureCopy(argv[3], strWay == "new"       ? CopyWay::NewBuffer
-                                        : strWay == "aligned" ? CopyWay::AlignedBuffer
-                                                              : CopyWay::CopyFileRange);
+            return MeasureCopy(argv[3],
+                               strWay == "new"       ? CopyWay::NewBuffer
+                               : strWay == "aligned" ? CopyWay::AlignedBuffer
+                               : strWay == "pipe"    ? CopyWay::Pipe
+                                                     : CopyWay::CopyFileRange,
+                               std::strtoull(argv[5], nullptr, 10));
         }
         return 2;
     }
@@ -305,24 +382,51 @@ int main(int argc, char** argv)
 
     std::vector<std::string> catArgs = {"cat"};
     catArgs.insert(catArgs.end(), paths.begin(), paths.end());
+    const std::string strOutput = strDir + "/" + kOutput;
+    const auto copy = [&](const char* pszLabel, const char* pszWay, size_t nBuffer) {
+        return Contender(
+            pszLabel, [=] { return bench::RunSelf({"copy", strDir, pszWay, std::to_string(nBuffer)}); }, 0,
+            false, std::string(pszWay) == "kernel" || std::string(pszWay) == "pipe");
+    };
     std::vector<Contender> contenders = {
-        {"cat f1 ... f200 > out", [&] { return bench::Spawn(catArgs, strDir + "/cat.bin"); }, {}},
-        {"Create", [&] { return bench::RunSelf({"create", strDir}); }, {}},
-        {"new[] buffer", [&] { return bench::RunSelf({"copy", strDir, "new"}); }, {}},
-        {"aligned buffer", [&] { return bench::RunSelf({"copy", strDir, "aligned"}); }, {}},
-        {"copy_file_range", [&] { return bench::RunSelf({"copy", strDir, "kernel"}); }, {}},
+        Contender("cat f1 ... f200 > out", [&] { return bench::Spawn(catArgs, strOutput); }),
+        Contender("Create", [&] { return bench::RunSelf({"create", strDir}); }),
+        Contender("cat > a new file", [&] { return bench::Spawn(catArgs, strOutput); }, 2, true),
+        Contender("Create, a new image", [&] { return bench::RunSelf({"create", strDir}); }, 2, true),
+        copy("new[] 1 MiB", "new", size_t{1} << 20),
+        copy("aligned 128 KiB", "aligned", size_t{128} << 10),
+        copy("aligned 1 MiB", "aligned", size_t{1} << 20),
+        copy("aligned 4 MiB", "aligned", size_t{4} << 20),
+        copy("copy_file_range", "kernel", size_t{1} << 20),
+        copy("splice, 1 MiB pipe", "pipe", size_t{1} << 20),
+    };
+    constexpr size_t kFirstExperiment = 4;
+
+    const auto runOnce = [&](const Contender& c) {
+        if (c.bNewFile) {
+            ::unlink(strOutput.c_str());
+        }
+        ::sync();
+        return c.run();
     };
 
-    // One untimed round warms the cache and gives every run an output to write over.
-    for (Contender& c : contenders) {
-        ::sync();
-        c.bOk = c.run().bOk;
+    // One untimed round warms the cache, gives the first run an output to write over, and
+    // holds every experiment's image against Create's.
+    uint64_t nCreated = 0;
+    bool bSameImages = true;
+    for (size_t k = 0; k < contenders.size(); ++k) {
+        Contender& c = contenders[k];
+        c.bOk = runOnce(c).bOk;
+        if (k == 1) {
+            nCreated = Fingerprint(strOutput);
+        } else if (k >= kFirstExperiment) {
+            bSameImages = bSameImages && Fingerprint(strOutput) == nCreated;
+        }
     }
     for (int r = 0; r < nRounds; ++r) {
         for (size_t k = 0; k < contenders.size(); ++k) {
             Contender& c = contenders[(k + static_cast<size_t>(r)) % contenders.size()];
-            ::sync();
-            const bench::Run run = c.run();
+            const bench::Run run = runOnce(c);
             c.bOk = c.bOk && run.bOk;
             c.seconds.push_back(run.dSeconds);
             c.nFallBacks += std::max(0, static_cast<int>(run.Figure("fall_backs")));
@@ -330,31 +434,38 @@ int main(int argc, char** argv)
     }
 
     const double dMb = static_cast<double>(kFiles) * static_cast<double>(kFileSize) / 1e6;
-    const double dCat = bench::Median(contenders[0].seconds);
     std::printf("Create of %d files x %zu bytes (%.0f MB), each run a fresh process from its start to "
                 "its exit, sources in the page cache, sync() before each, %d rounds:\n",
                 kFiles, kFileSize, dMb, nRounds);
+    std::printf("  (seconds: median (best-worst); speed; median against its cat's median; each run against its "
+                "cat of the same round: median (range))\n");
     for (size_t k = 0; k < contenders.size(); ++k) {
         const Contender& c = contenders[k];
-        const double dMedian = bench::Median(c.seconds);
-        if (k == 2) {
+        if (k == kFirstExperiment) {
             std::printf("  experiment, the same image written by the Create run's file work with:\n");
         }
-        std::printf("  %-22s median %.3f s, best %.3f s (%4.0f MB/s)  %.2f x cat%s%s\n", c.pszLabel,
-                    dMedian, bench::Best(c.seconds), dMb / dMedian, dMedian / dCat,
-                    c.bOk ? "" : "  (FAILED)",
-                    k == 4 && c.nFallBacks > 0 ? "  (fell back to read/write)" : "");
+        const std::vector<double>& cat = contenders[c.nAnchor].seconds;
+        std::vector<double> ratios;
+        for (size_t r = 0; r < c.seconds.size(); ++r) {
+            ratios.push_back(c.seconds[r] / cat[r]);
+        }
+        const double dMedian = bench::Median(c.seconds);
+        std::printf("  %-22s %.3f s (%.3f-%.3f s) %5.0f MB/s %6.2f x", c.pszLabel, dMedian,
+                    bench::Best(c.seconds), bench::Worst(c.seconds), dMb / dMedian,
+                    dMedian / bench::Median(cat));
+        if (k != c.nAnchor) {
+            std::printf("  %.2f x (%.2f-%.2f)", bench::Median(ratios), bench::Best(ratios),
+                        bench::Worst(ratios));
+        }
+        std::printf("%s%s\n", c.bOk ? "" : "  (FAILED)",
+                    c.bKernelCopy && c.nFallBacks > 0 ? "  (fell back to read/write)" : "");
     }
 
     bool bOk = true;
     for (const Contender& c : contenders) {
         bOk = bOk && c.bOk;
     }
-    bool bSameImages = true;
-    for (const char* pszCopy : {"/copy-0.bin", "/copy-1.bin", "/copy-2.bin"}) {
-        bSameImages = bSameImages && SameBytes(strDir + "/sfs.bin", strDir + pszCopy);
-    }
-    std::printf("  the experiment's three images %s Create's byte for byte\n",
+    std::printf("  the experiment's images %s Create's (64-bit checksum)\n",
                 bSameImages ? "equal" : "DO NOT EQUAL");
     bOk = bOk && bSameImages;
     if (argc <= 1) {

@@ -48,6 +48,11 @@ inline double Best(const std::vector<double>& values)
     return values.empty() ? -1.0 : *std::min_element(values.begin(), values.end());
 }
 
+inline double Worst(const std::vector<double>& values)
+{
+    return values.empty() ? -1.0 : *std::max_element(values.begin(), values.end());
+}
+
 // VmHWM of /proc/self/status: the most memory the process has held, in KiB.
 inline long PeakResidentKiB()
 {

@@ -794,6 +794,25 @@ TEST_F(DownloadTest, FileThatShrinksIsNotReportedComplete)
     ExpectCleanEnd();
 }
 
+TEST_F(DownloadTest, VerifiedFileThatShrinksSendsNothingOfTheBlockItCannotFill)
+{
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    sim::Script script;
+    script.onTransfer = [&strPath](size_t nTransfer) {
+        if (nTransfer == 140) {  // block 1 on its way: the file now ends 7856 bytes into block 2
+            ASSERT_EQ(::truncate(strPath.c_str(), 270000), 0);
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Failed);
+
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
+    EXPECT_EQ(Words(), Concat(Concat(OpeningWords(), Repeat({"W2048", "R7"}, 2 * 64)), {"close"}))
+        << "the device was sent chunks of a block the file could not fill";
+    EXPECT_EQ(m_device.DataBytes(), 2u * kBlock);
+    ExpectCleanEnd();
+}
+
 // ---- A file that another program changes while it streams -----------------------------------
 
 struct FileChange {
@@ -876,18 +895,22 @@ TEST_F(DownloadTest, HandshakeReplyWithAnyTailIsAccepted)
 TEST_F(DownloadTest, SendsTheFileFromAPageAlignedBlock)
 {
     // read() fills a block that starts 16 bytes past a page, as a large new[] gives it, at a
-    // quarter of the speed: the first download of a session would crawl.
+    // quarter of the speed: the first download of a session would crawl. A verified block is
+    // read whole as well, and each chunk goes from its own place in the block.
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
     for (const bool bVerify : {false, true}) {
         EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), DownloadOutcome::Completed);
         const std::vector<sim::Call> calls = m_device.Calls();
         size_t nDataWrites = 0;
+        uint32_t nFileOffset = 0;  // of the write's first byte
         for (size_t i = 4; i < calls.size(); ++i) {  // behind the handshake and the request
             if (calls[i].kind == sim::Call::Kind::Write && calls[i].nLength != 8) {  // not DL_FINAL
                 ++nDataWrites;
-                EXPECT_EQ(calls[i].nBufferAddress % 4096, 0u)
+                const uintptr_t nBlockStart = calls[i].nBufferAddress - nFileOffset % kBlock;
+                EXPECT_EQ(nBlockStart % 4096, 0u)
                     << (bVerify ? "verified" : "plain") << " write " << i << " of " << calls[i].nLength
                     << " bytes";
+                nFileOffset += calls[i].nLength;
             }
         }
         EXPECT_EQ(nDataWrites, bVerify ? (kFileLength + 2047) / 2048 : 3u);

@@ -73,6 +73,35 @@ TEST_F(ExclusiveFileTest, CreateWriteTruncatesOnlyOnceLocked)
     EXPECT_EQ(ReadFile(path), "new");
 }
 
+TEST_F(ExclusiveFileTest, CreateWriteTruncatesOnlyAFileThatHoldsBytes)
+{
+    // ext4 writes back at its close every file that was truncated to empty, so that a file
+    // replaced this way is not found empty after a crash. A new image would wait for that
+    // write-back of all its bytes, for nothing: a file that is empty already is left alone.
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool bTruncated;  // seen in its modification time
+    };
+    for (const Case& c : {Case{"empty", "", false}, Case{"full", "old contents", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto path = PathOf(std::string(c.name) + ".bin");
+        WriteFile(path, c.bytes);
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+
+        ExclusiveFile out;
+        ASSERT_TRUE(out.Open(path, ExclusiveFile::Mode::CreateWrite));
+        EXPECT_EQ(out.Length(), 0);
+        out.Close();
+
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec != longAgo[1].tv_sec, c.bTruncated);
+        EXPECT_EQ(ReadFile(path), "");
+    }
+}
+
 TEST_F(ExclusiveFileTest, ReadNeverCreatesAMissingFile)
 {
     const auto path = PathOf("missing.bin");

@@ -9,16 +9,39 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
+
+// Every read() of this test program passes through here on its way to the kernel, so that a test
+// can see where the bytes of a large read land. Reads of other sizes go by unseen.
+namespace readwatch {
+
+std::atomic<size_t> g_nWatchedSize{0};
+std::mutex g_mutex;
+std::vector<uintptr_t> g_buffers;
+
+}  // namespace readwatch
+
+extern "C" ssize_t read(int fd, void* pBuffer, size_t nCount)
+{
+    if (nCount != 0 && nCount == readwatch::g_nWatchedSize.load()) {
+        const std::lock_guard<std::mutex> lock(readwatch::g_mutex);
+        readwatch::g_buffers.push_back(reinterpret_cast<uintptr_t>(pBuffer));
+    }
+    return ::syscall(SYS_read, fd, pBuffer, nCount);
+}
 
 namespace {
 
@@ -270,6 +293,33 @@ TEST_F(CreateRunTest, OneFileNamedToneGivesThe25ByteImage)
     EXPECT_EQ(ReadFile(m_image), expected);
     // After its only file the label shows file number 0 of 1, until the end resets it.
     EXPECT_THAT(m_view.Matching("size "), ElementsAre("size 0 / 1 File", "size 0 / 0 File"));
+}
+
+// ---- the copy of the sources -------------------------------------------------------------------
+
+TEST_F(CreateRunTest, CopiesEachSourceThroughOnePageAlignedBufferOfBoundedSize)
+{
+    // read() fills a buffer that starts 16 bytes past a page, as a large new[] gives it, at a
+    // quarter of the speed: the first Create of a session would crawl.
+    const size_t nChunk = CreateFsRun::kCopyChunk;
+    std::string big(2 * nChunk + 5, '\0');
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 7 + i / 4099);
+    }
+    AddFile("big.snd", big);
+    AddFile("small.snd", "tiny");
+    readwatch::g_buffers.clear();
+    readwatch::g_nWatchedSize = nChunk;
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitDone);
+    readwatch::g_nWatchedSize = 0;
+
+    EXPECT_THAT(WalkImage(ReadFile(m_image), 0), ElementsAre(Entry{"big", big}, Entry{"small", "tiny"}));
+    ASSERT_EQ(readwatch::g_buffers.size(), 2u) << "the large file must go in reads of the bounded size";
+    for (const uintptr_t nBuffer : readwatch::g_buffers) {
+        EXPECT_EQ(nBuffer % 4096, 0u) << "the copy reads into a buffer off a page boundary";
+    }
+    EXPECT_EQ(readwatch::g_buffers[0], readwatch::g_buffers[1]) << "one buffer serves the whole copy";
 }
 
 // ---- what the user sees -------------------------------------------------------------------

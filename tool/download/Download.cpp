@@ -210,12 +210,14 @@ bool DownloadRun::SendPlainBlock(uint32_t nBlockBytes)
 
 bool DownloadRun::SendVerifiedBlock(uint32_t nBlockBytes)
 {
+    // One read per block, as in plain mode: 64 reads of a chunk cost several times one read of
+    // the whole block. A file that cannot fill the block fails before its first chunk goes.
+    if (!ReadFileInto(m_pBlock.get(), nBlockBytes)) {
+        return false;
+    }
     for (uint32_t nDone = 0; nDone < nBlockBytes;) {
         const uint32_t nChunk = std::min(DL_CHUNK_SIZE, nBlockBytes - nDone);
-        if (!ReadFileInto(m_pBlock.get(), nChunk)) {
-            return false;
-        }
-        if (!WriteUsb(m_pBlock.get(), nChunk)) {
+        if (!WriteUsb(m_pBlock.get() + nDone, nChunk)) {
             m_view.ShowMessage(kCannotDownload);
             return false;
         }

@@ -110,8 +110,17 @@ bool ExclusiveFile::Open(const std::string& strPath, Mode mode)
         return fail(errno);
     }
 
-    if (mode == Mode::CreateWrite && ::ftruncate(fd, 0) != 0) {
-        return fail(errno);
+    // Only a file that holds bytes is truncated: ext4 writes back at its close every file that
+    // was truncated to empty, even one that was empty already, and a new image would wait for
+    // all its bytes to reach the disk. The length is taken again under the lock.
+    if (mode == Mode::CreateWrite) {
+        struct stat locked {};
+        if (::fstat(fd, &locked) != 0) {
+            return fail(errno);
+        }
+        if (locked.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+            return fail(errno);
+        }
     }
 
     m_fd = fd;

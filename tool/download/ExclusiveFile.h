@@ -4,7 +4,8 @@
 // image and its sources) is opened without sharing: while an ExclusiveFile holds a file, every
 // other open of that file through this class fails, from this process or another. The lock is
 // an exclusive flock() taken right after open(); a file opened for writing is truncated only
-// once the lock is held, so a failed second open never destroys what the holder is writing.
+// once the lock is held, so a failed second open never destroys what the holder is writing, and
+// only when it holds bytes.
 //
 // Only regular files are taken. A FIFO, a device or a socket could block the opening thread for
 // good, or stream without end, and none of them is a file the tool means to read or write.

@@ -1,13 +1,12 @@
 #include "sfs/CreateRun.h"
 
+#include "download/AlignedBuffer.h"
 #include "download/ExclusiveFile.h"
 #include "download/TextFormat.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <system_error>
 
 namespace {
@@ -105,9 +104,9 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
         nLargest = std::max<uint64_t>(nLargest, rec.GetSize());
     }
     const size_t nBuffer = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, nLargest));
-    std::unique_ptr<unsigned char[]> pBuffer;
+    AlignedBytes pBuffer;
     if (nBuffer > 0) {
-        pBuffer.reset(new (std::nothrow) unsigned char[nBuffer]);
+        pBuffer = AllocateAligned(nBuffer);
         if (!pBuffer) {
             return fail(FormatText("Not enough memory to create bin %s",
                                    m_settings.strImagePath.c_str()));
@@ -176,7 +175,7 @@ std::string CreateFsRun::MeasureSources(std::vector<SfsSource>& sources) const
 }
 
 std::string CreateFsRun::WriteEntry(ExclusiveFile& image, size_t i, const CSimpleFS& rec,
-                                    const std::string& strName, unsigned char* pBuffer,
+                                    const std::string& strName, uint8_t* pBuffer,
                                     size_t nBuffer)
 {
     const std::string& strPath = m_rows[i].strPath;

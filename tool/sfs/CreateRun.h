@@ -61,7 +61,7 @@ private:
     std::string Refusal(const std::vector<SfsSource>& sources) const;
     std::string MeasureSources(std::vector<SfsSource>& sources) const;
     std::string WriteEntry(ExclusiveFile& image, size_t i, const CSimpleFS& rec,
-                           const std::string& strName, unsigned char* pBuffer, size_t nBuffer);
+                           const std::string& strName, uint8_t* pBuffer, size_t nBuffer);
     void ReportWritten(size_t i, int64_t nStartSeconds);
     void Finish();
 
