@@ -13,7 +13,7 @@
 #include "SilentView.h"
 #include "SimDevice.h"
 
-#include "download/AlignedBuffer.h"
+#include "common/AlignedBuffer.h"
 #include "download/Download.h"
 #include "download/LoadDll.h"
 

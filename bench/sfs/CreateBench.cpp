@@ -25,9 +25,9 @@
 // Usage: sfs_create_bench [folder] [rounds]   (default: a new folder under /tmp, 5 rounds)
 #include "FreshProcess.h"
 #include "SilentView.h"
-#include "download/AlignedBuffer.h"
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
+#include "common/AlignedBuffer.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 #include "sfs/CreateRun.h"
 #include "sfs/SimpleFS.h"
 

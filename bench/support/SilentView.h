@@ -2,7 +2,7 @@
 // Messages still reach stderr (and are kept), so a benchmark that fails says why.
 #pragma once
 
-#include "download/WorkerView.h"
+#include "common/WorkerView.h"
 
 #include <cstdio>
 #include <string>

@@ -6,7 +6,7 @@
 #include "app/DialogTemplate.h"
 #include "app/DialogViews.h"
 #include "app/ResourceIds.h"
-#include "app/UiCall.h"
+#include "ui/UiCall.h"
 
 #include "DialogFixture.h"
 #include "GuiTest.h"

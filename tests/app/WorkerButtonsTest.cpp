@@ -4,8 +4,8 @@
 // KX905 device (its folder is on the library path of this test).
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
-#include "app/UiCall.h"
-#include "controls/LocaleText.h"
+#include "ui/LocaleText.h"
+#include "ui/UiCall.h"
 
 #include "DialogFixture.h"
 #include "DownloadTestSupport.h"

@@ -2,8 +2,8 @@
 #include "DownloadTestSupport.h"
 #include "SimDeviceAccess.h"
 
+#include "common/ExclusiveFile.h"
 #include "download/Download.h"
-#include "download/ExclusiveFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DownloadTestSupport.h"
 
-#include "download/ExclusiveFile.h"
+#include "common/ExclusiveFile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "sfs/CreateRun.h"
 
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 
 #include "SmallDisk.h"
 

@@ -1,8 +1,8 @@
 #include "sound/ConvertRun.h"
 
-#include "download/ExclusiveFile.h"
-#include "sound/AdpcmEncoder.h"
 #include "SoundTestSupport.h"
+#include "common/ExclusiveFile.h"
+#include "sound/AdpcmEncoder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "sound/AdpcmEncoder.h"
 #include "sound/ConvertWav.h"
 
-#include "download/ExclusiveFile.h"
 #include "SoundTestSupport.h"
+#include "common/ExclusiveFile.h"
 
 #include <gtest/gtest.h>
 

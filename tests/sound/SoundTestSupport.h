@@ -2,7 +2,7 @@
 // records what the user would have been shown.
 #pragma once
 
-#include "download/WorkerView.h"
+#include "common/WorkerView.h"
 
 #include <gtest/gtest.h>
 

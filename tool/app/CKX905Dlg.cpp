@@ -7,7 +7,7 @@
 #include "app/ParseHex.h"
 #include "app/ResourceIds.h"
 #include "app/Resources.h"
-#include "app/UiCall.h"
+#include "ui/UiCall.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

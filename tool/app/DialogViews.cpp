@@ -3,9 +3,9 @@
 #include "app/AppMessageBox.h"
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
-#include "app/UiCall.h"
 #include "app/WindowFocus.h"
-#include "controls/LocaleText.h"
+#include "ui/LocaleText.h"
+#include "ui/UiCall.h"
 
 #include <wx/msgdlg.h>
 

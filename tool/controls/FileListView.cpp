@@ -1,7 +1,7 @@
 #include "controls/FileListView.h"
 
-#include "app/UiCall.h"
 #include "controls/CMyListCtrl.h"
+#include "ui/UiCall.h"
 
 FileListView::FileListView(CMyListCtrl& list) : m_list(list)
 {

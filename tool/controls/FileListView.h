@@ -4,7 +4,7 @@
 // Add or Remove of the user in between.
 #pragma once
 
-#include "download/WorkerView.h"
+#include "common/WorkerView.h"
 
 class CMyListCtrl;
 

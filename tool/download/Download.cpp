@@ -1,6 +1,6 @@
 #include "download/Download.h"
 
-#include "download/TextFormat.h"
+#include "common/TextFormat.h"
 
 #include <algorithm>
 #include <cstring>

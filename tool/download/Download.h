@@ -7,11 +7,12 @@
 // thread has carried them out.
 #pragma once
 
-#include "download/AlignedBuffer.h"
+#include "common/AlignedBuffer.h"
+#include "common/ExclusiveFile.h"
+#include "common/WorkerClock.h"
+#include "common/WorkerView.h"
 #include "download/DownloadPackets.h"
-#include "download/ExclusiveFile.h"
 #include "download/LoadDll.h"
-#include "download/WorkerView.h"
 
 #include <array>
 #include <atomic>

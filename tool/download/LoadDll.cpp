@@ -1,7 +1,7 @@
 #include "download/LoadDll.h"
 
 #include "Ferrolink.h"
-#include "download/TextFormat.h"
+#include "common/TextFormat.h"
 
 #include <cerrno>
 #include <dlfcn.h>

@@ -1,8 +1,8 @@
 #include "sfs/CreateRun.h"
 
-#include "download/AlignedBuffer.h"
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
+#include "common/AlignedBuffer.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 
 #include <sys/stat.h>
 

@@ -5,7 +5,8 @@
 // ICreateView, whose calls the dialog carries out on the user-interface thread.
 #pragma once
 
-#include "download/WorkerView.h"
+#include "common/WorkerClock.h"
+#include "common/WorkerView.h"
 #include "sfs/SimpleFS.h"
 
 #include <cstdint>

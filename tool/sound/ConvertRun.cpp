@@ -1,7 +1,7 @@
 #include "sound/ConvertRun.h"
 
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 #include "sound/ConvertWav.h"
 
 #include <algorithm>

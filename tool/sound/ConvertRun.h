@@ -3,7 +3,8 @@
 // converted file into the FileSystem page's list.
 #pragma once
 
-#include "download/WorkerView.h"
+#include "common/WorkerClock.h"
+#include "common/WorkerView.h"
 
 #include <cstdint>
 #include <string>

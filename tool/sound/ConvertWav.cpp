@@ -1,8 +1,8 @@
 #include "sound/ConvertWav.h"
 
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
-#include "download/WorkerView.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
+#include "common/WorkerView.h"
 #include "sound/AdpcmEncoder.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // Neither output has a header.
 #pragma once
 
-#include "download/ExclusiveFile.h"
+#include "common/ExclusiveFile.h"
 
 #include <cstddef>
 #include <cstdint>

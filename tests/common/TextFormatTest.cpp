@@ -1,4 +1,4 @@
-#include "download/TextFormat.h"
+#include "common/TextFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // CallOnUiThread where no application runs: there is no user-interface thread to carry a call
 // to, and a worker must never run window code itself.
-#include "app/UiCall.h"
+#include "ui/UiCall.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -1,4 +1,4 @@
-#include "download/ExclusiveFile.h"
+#include "common/ExclusiveFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

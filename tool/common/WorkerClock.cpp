@@ -1,4 +1,4 @@
-#include "download/WorkerView.h"
+#include "common/WorkerClock.h"
 
 #include <chrono>
 #include <ctime>

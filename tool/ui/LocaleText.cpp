@@ -1,4 +1,4 @@
-#include "controls/LocaleText.h"
+#include "ui/LocaleText.h"
 
 #include <cstring>
 #include <cwchar>

@@ -1,4 +1,4 @@
-#include "app/UiCall.h"
+#include "ui/UiCall.h"
 
 #include <wx/app.h>
 #include <wx/thread.h>

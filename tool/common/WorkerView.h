@@ -1,6 +1,6 @@
 // What a worker (Download, Convert, Create) may do to the main dialog, as interfaces.
 //
-// The runs themselves live in kx905core and never see a window. The dialog implements these
+// The runs themselves never see a window. The dialog implements these
 // interfaces; each call is carried to the user-interface thread and returns once it has been
 // carried out there, so a worker sees its own calls take effect in order. Tests implement them
 // with recorders.
@@ -59,19 +59,4 @@ public:
 
     // Appends a row (CMyListCtrl::AddItem).
     virtual void AddRow(const std::string& strPath) = 0;
-};
-
-// Wall-clock seconds and sleeping, so that tests can run a worker on a clock of their own.
-class IWorkerClock {
-public:
-    virtual ~IWorkerClock() = default;
-    virtual int64_t NowSeconds() = 0;  // whole seconds
-    virtual void SleepMs(unsigned nMilliseconds) = 0;
-};
-
-// The real clock: time() and a sleep of the calling thread.
-class SystemWorkerClock final : public IWorkerClock {
-public:
-    int64_t NowSeconds() override;
-    void SleepMs(unsigned nMilliseconds) override;
 };

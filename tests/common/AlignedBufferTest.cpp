@@ -1,4 +1,4 @@
-#include "download/AlignedBuffer.h"
+#include "common/AlignedBuffer.h"
 
 #include <gtest/gtest.h>
 
