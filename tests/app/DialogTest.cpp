@@ -305,7 +305,7 @@ TEST_F(DialogTest, UploadParsesBothFieldsAndChangesNothingElse)
     for (const auto& c : cases) {
         m_pDlg->m_ctrlUploadStart.ChangeValue(c.pszStart);
         m_pDlg->m_ctrlUploadEnd.ChangeValue(c.pszEnd);
-        m_pDlg->OnBnClickedUpload();
+        Press(IDC_UPLOAD);
         EXPECT_EQ(m_pDlg->m_dwUploadStart, c.dwStart) << c.pszStart;
         EXPECT_EQ(m_pDlg->m_dwUploadEnd, c.dwEnd) << c.pszEnd;
     }

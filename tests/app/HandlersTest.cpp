@@ -373,7 +373,7 @@ TEST_F(HandlersTest, AFlashTypeClickTakesTheOtherSettingsAsTheyStand)
     CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
     CtrlAs<wxCheckBox>(IDC_VERIFY)->SetValue(false);
     m_pDlg->m_ctrlImageOffset.ChangeValue("0x00020000");
-    m_pDlg->OnBnClickedNandFlash();
+    Press(IDC_NAND_FLASH, wxEVT_RADIOBUTTON);
     EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/typed.bin");
     EXPECT_EQ(m_pDlg->m_bVerify, 0);
     EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue(), "/data/typed.bin");

@@ -152,7 +152,7 @@ protected:
 
     void Run(bool bAdpcm, bool bAutoMove)
     {
-        ConvertRun(m_view, m_clock).Run(bAdpcm, bAutoMove);
+        ConvertRun(m_view, m_clock).Run({bAdpcm, bAutoMove});
     }
 
     ScratchDir m_dir;

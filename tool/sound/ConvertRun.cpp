@@ -41,7 +41,7 @@ ConvertRun::ConvertRun(IConvertView& view, IWorkerClock& clock)
 {
 }
 
-void ConvertRun::Run(bool bAdpcm, bool bAutoMove)
+void ConvertRun::Run(const ConvertSettings& settings)
 {
     const std::vector<FileListRow> rows = m_view.AdpcmList().TakeRows();
     if (rows.empty()) {
@@ -65,7 +65,7 @@ void ConvertRun::Run(bool bAdpcm, bool bAutoMove)
     m_view.SetTimeLabel("0:00");
     const int64_t nStartSeconds = m_clock.NowSeconds();
 
-    const int nAdpcm = bAdpcm ? 1 : 0;
+    const int nAdpcm = settings.bAdpcm ? 1 : 0;
     uint64_t nDone = 0;
     // No output of the run may replace a listed input or the output of an earlier row.
     ConvertRunFiles runFiles;
@@ -83,7 +83,7 @@ void ConvertRun::Run(bool bAdpcm, bool bAutoMove)
         nDone += m_view.FileSize(row.strPath);
         ShowProgress(nDone, nTotal, nMax, nStartSeconds);
         m_view.AppendLog(kEncodedHead + FileNamePart(row.strPath) + kEncodedTail);
-        if (bAutoMove) {
+        if (settings.bAutoMove) {
             m_view.AdpcmList().RemoveRow(row.nId);
             m_view.FileSystemList().AddRow(strOutput);
         }

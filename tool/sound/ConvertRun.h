@@ -28,20 +28,26 @@ public:
 // The size of a file that ExclusiveFile can open for reading, 0 otherwise. Reads nothing.
 uint64_t ExclusiveFileSize(const std::string& strPath);
 
+// The dialog's settings as one conversion uses them, taken once when the worker starts.
+struct ConvertSettings {
+    bool bAdpcm = false;     // m_bAdpcm: ".adm" files, else raw ".snd" files
+    bool bAutoMove = false;  // m_bAutoMoveToFileSystem
+};
+
 class ConvertRun {
 public:
     ConvertRun(IConvertView& view, IWorkerClock& clock);
 
     // Converts the rows of the ADPCM list as they are now, in list order: ".adm" files when
     // bAdpcm is set, raw ".snd" files otherwise. With bAutoMove each converted row leaves the
-    // ADPCM list and its output is appended to the FileSystem list. Both settings hold for the
+    // ADPCM list and its output is appended to the FileSystem list. The settings hold for the
     // whole run. A row that fails is reported by ConvertWav and passed over; the run goes on.
     // No row may write over a listed input or the output of an earlier row of the same run.
     //
     // The rows are taken once, at the start, and the run removes a row by the identity the
     // list gave it: rows that the user adds or removes meanwhile neither change what is
     // converted nor make the run remove another row.
-    void Run(bool bAdpcm, bool bAutoMove);
+    void Run(const ConvertSettings& settings);
 
 private:
     void ShowProgress(uint64_t nDone, uint64_t nTotal, int nMax, int64_t nStartSeconds);
