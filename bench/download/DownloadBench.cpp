@@ -10,7 +10,7 @@
 // ($ORIGIN/simdevice), by file name, exactly as the tool finds the real library.
 // Usage: download_bench [runs]   (default 5 of each mode)
 #include "FreshProcess.h"
-#include "SilentView.h"
+#include "SilentReport.h"
 #include "SimDevice.h"
 
 #include "common/AlignedBuffer.h"
@@ -34,10 +34,11 @@ constexpr uint64_t kFileLength = 1024 * kMiB;
 constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 
 // The dialog, reduced to nothing: the figures are the download's, not a window's.
-class NullView final : public SilentView<IDownloadView> {
+class NullView final : public SilentReport<IDownloadReport> {
 public:
-    void ShowStopButton() override {}
-    void ShowDownloadButton(std::atomic<bool>& bDownloading) override { bDownloading.store(false); }
+    NullView() : SilentReport(true) {}
+    void Started() override {}
+    void Ended(std::atomic<bool>& bDownloading) override { bDownloading.store(false); }
     void ShowLoaderError(const std::string& strText) override { Keep(strText); }
 };
 

@@ -24,7 +24,7 @@
 // names, at offsets that are no multiple of a page.
 // Usage: sfs_create_bench [folder] [rounds]   (default: a new folder under /tmp, 5 rounds)
 #include "FreshProcess.h"
-#include "SilentView.h"
+#include "SilentReport.h"
 #include "common/AlignedBuffer.h"
 #include "common/ExclusiveFile.h"
 #include "common/TextFormat.h"
@@ -55,7 +55,7 @@ constexpr size_t kFileSize = 2621440;  // 2.5 MB
 constexpr uint32_t kBase = 0x00020000;
 constexpr char kOutput[] = "out.bin";  // what every run writes, in the folder of the sources
 
-class BenchList : public IFileListView {
+class BenchList : public IFileRows {
 public:
     std::vector<FileListRow> TakeRows() override { return rows; }
     void RemoveRow(uint64_t) override {}
@@ -63,11 +63,12 @@ public:
     std::vector<FileListRow> rows;
 };
 
-class SilentCreateView : public SilentView<ICreateView> {
+class SilentCreateView : public SilentReport<ICreateReport> {
 public:
-    IFileListView& FileSystemList() override { return list; }
-    void HandOverToDownload(const std::string&, const std::string&) override {}
-    void UpdateDataFromControls() override {}
+    SilentCreateView() : SilentReport(true) {}
+    IFileRows& Sources() override { return list; }
+    void HandOverImage(const std::string&, const std::string&) override {}
+    void Completed() override {}
     BenchList list;
 };
 

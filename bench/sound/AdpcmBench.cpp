@@ -8,7 +8,7 @@
 // buffer already touched; ConvertWav and ffmpeg are timed from their start to their exit.
 // Usage: adpcm_bench [folder] [runs]   (default: a new folder under /tmp, removed at the end; 5)
 #include "FreshProcess.h"
-#include "SilentView.h"
+#include "SilentReport.h"
 #include "sound/AdpcmEncoder.h"
 #include "sound/ConvertWav.h"
 #include "sound/ImaAdpcmTables.h"
@@ -164,8 +164,8 @@ int MeasureEncode(const std::string& strWav, bool bPrevious)
 // Measure mode "convert <wav> 0|1": one ConvertWav, timed by the parent from start to exit.
 int MeasureConvert(const std::string& strWav, int nAdpcm)
 {
-    SilentView<IWorkerView> view;
-    return ConvertWav(strWav, nAdpcm, view).empty() ? 1 : 0;
+    SilentReport<> report(true);
+    return ConvertWav(strWav, nAdpcm, report).empty() ? 1 : 0;
 }
 
 struct Series {

@@ -443,15 +443,15 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
     ShowModeless();
     DialogDownloadView view(*m_pDlg);
     OnWorker([&] {
-        view.ProgressSetRange(0, 3);
-        view.ProgressSetStep(1);
-        view.ProgressSetPos(0);
-        view.ProgressStepIt();
-        view.ProgressSetShowText(true);
-        view.SetSizeLabel("128 / 292 Kbyte");
-        view.SetTimeLabel(" 1:05");
-        view.AppendLog("Func: Download\r\n");
-        view.ShowStopButton();
+        view.SetProgressRange(0, 3);
+        view.SetProgressStep(1);
+        view.SetProgress(0);
+        view.StepProgress();
+        view.ShowPercentage(true);
+        view.ShowAmount("128 / 292 Kbyte");
+        view.ShowElapsed(" 1:05");
+        view.Log("Func: Download\r\n");
+        view.Started();
     });
     EXPECT_EQ(m_pDlg->m_ctrlProgress.SetPos(0), 1) << "StepIt from the worker did not reach the bar";
     EXPECT_EQ(m_pDlg->m_ctrlProgressLabel.GetLabel(), "128 / 292 Kbyte");
@@ -462,7 +462,7 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
 
     // On another page the worker hides its button and shows none.
     ClickTab(2);
-    OnWorker([&] { view.ShowDownloadButton(m_pDlg->m_bDownloading); });
+    OnWorker([&] { view.Ended(m_pDlg->m_bDownloading); });
     EXPECT_FALSE(Ctrl(IDC_DOWNLOAD)->IsShown()) << "the Download button shows on the ADPCM page";
     EXPECT_FALSE(Ctrl(IDC_STOP)->IsShown());
     ClickTab(0);
@@ -472,9 +472,9 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
 TEST_F(DialogTest, CreateWorkerHandsTheImageToTheDownloadPage)
 {
     DialogCreateView view(*m_pDlg);
-    OnWorker([&] { view.HandOverToDownload("/data/sfs.bin", "0xabcdef00"); });
+    OnWorker([&] { view.HandOverImage("/data/sfs.bin", "0xabcdef00"); });
     CtrlAs<wxCheckBox>(IDC_AUTO_MOVE)->SetValue(false);
-    OnWorker([&] { view.UpdateDataFromControls(); });
+    OnWorker([&] { view.Completed(); });
     EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/sfs.bin");
     EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue(), "/data/sfs.bin");
     EXPECT_EQ(m_pDlg->m_ctrlDownloadAddress.GetValue(), "0xabcdef00");
@@ -496,13 +496,13 @@ unsigned BusyWorker(void* pParam)
             g_bWorkerSawStop = true;
             break;
         }
-        view.SetSizeLabel("1 / 2 Kbyte");
-        view.ProgressSetPos(g_nWorkerCalls.load() % 100);
-        view.AppendLog("x");
+        view.ShowAmount("1 / 2 Kbyte");
+        view.SetProgress(g_nWorkerCalls.load() % 100);
+        view.Log("x");
         ++g_nWorkerCalls;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    view.SetTimeLabel("0:00");
+    view.ShowElapsed("0:00");
     return 0;
 }
 

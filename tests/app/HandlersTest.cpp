@@ -5,7 +5,7 @@
 #include "app/CKX905Dlg.h"
 #include "app/FileChooser.h"
 #include "app/ResourceIds.h"
-#include "controls/FileListView.h"
+#include "controls/FileListRows.h"
 
 #include "DialogFixture.h"
 #include "GuiTest.h"
@@ -228,8 +228,8 @@ TEST_F(HandlersTest, TheFirstEditsMarkerStaysThroughLaterEdits)
 
 TEST_F(HandlersTest, AWorkersListEditsLeaveTheCaptionUnmarked)
 {
-    FileListView adpcm(m_pDlg->m_ctrlAdpcmList);
-    FileListView fileSystem(m_pDlg->m_ctrlFileSystemList);
+    FileListRows adpcm(m_pDlg->m_ctrlAdpcmList);
+    FileListRows fileSystem(m_pDlg->m_ctrlFileSystemList);
     m_pDlg->m_ctrlAdpcmList.AddItem("/snd/a.wav");
     OnWorker([&] {
         for (const FileListRow& row : adpcm.TakeRows()) {

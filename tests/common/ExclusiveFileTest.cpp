@@ -238,4 +238,15 @@ TEST_F(ExclusiveFileTest, StampTellsALinkFromAnotherFileAndSeesAWrite)
     EXPECT_FALSE(StampOfPath(PathOf("missing.bin"), missing));
 }
 
+TEST_F(ExclusiveFileTest, SizeIsZeroForAFileThatCannotBeOpened)
+{
+    const auto path = PathOf("x.wav");
+    EXPECT_EQ(ExclusiveFileSize(path), 0u);
+    WriteFile(path, std::string(1234, 'x'));
+    EXPECT_EQ(ExclusiveFileSize(path), 1234u);
+    ExclusiveFile holder;
+    ASSERT_TRUE(holder.Open(path, ExclusiveFile::Mode::Read));
+    EXPECT_EQ(ExclusiveFileSize(path), 0u) << "a held file was measured: the Convert run counts it";
+}
+
 }  // namespace

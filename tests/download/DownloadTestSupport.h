@@ -18,7 +18,7 @@
 // Every call the run makes on the dialog, as one line each: "Box: <text>", "Ask: <text>",
 // "Loader: <text>", "Log: <text>", "Range: 0-3", "Step: 1", "Pos: 2", "StepIt", "ShowText: 1",
 // "Size: <text>", "Time: <text>", "StopButton", "DownloadButton", and the clock's "Sleep: 500".
-class RecordingView : public IDownloadView {
+class RecordingView : public IDownloadReport {
 public:
     explicit RecordingView(const std::atomic<bool>& bDownloading) : m_bDownloading(bDownloading) {}
 
@@ -28,20 +28,20 @@ public:
         Add("Ask: " + strText);
         return bAnswerYes;
     }
-    void AppendLog(const std::string& strText) override { Add("Log: " + strText); }
-    void ProgressSetRange(int nLower, int nUpper) override
+    void Log(const std::string& strText) override { Add("Log: " + strText); }
+    void SetProgressRange(int nLower, int nUpper) override
     {
         Add("Range: " + std::to_string(nLower) + "-" + std::to_string(nUpper));
     }
-    void ProgressSetStep(int nStep) override { Add("Step: " + std::to_string(nStep)); }
-    void ProgressSetPos(int nPos) override { Add("Pos: " + std::to_string(nPos)); }
-    void ProgressStepIt() override { Add("StepIt"); }
-    void ProgressSetShowText(bool bShow) override { Add(bShow ? "ShowText: 1" : "ShowText: 0"); }
-    void SetSizeLabel(const std::string& strText) override { Add("Size: " + strText); }
-    void SetTimeLabel(const std::string& strText) override { Add("Time: " + strText); }
-    void ShowStopButton() override { Add("StopButton"); }
+    void SetProgressStep(int nStep) override { Add("Step: " + std::to_string(nStep)); }
+    void SetProgress(int nPos) override { Add("Pos: " + std::to_string(nPos)); }
+    void StepProgress() override { Add("StepIt"); }
+    void ShowPercentage(bool bShow) override { Add(bShow ? "ShowText: 1" : "ShowText: 0"); }
+    void ShowAmount(const std::string& strText) override { Add("Size: " + strText); }
+    void ShowElapsed(const std::string& strText) override { Add("Time: " + strText); }
+    void Started() override { Add("StopButton"); }
     // Clears the flag as the dialog's view does, together with the swap.
-    void ShowDownloadButton(std::atomic<bool>& bDownloading) override
+    void Ended(std::atomic<bool>& bDownloading) override
     {
         bDownloadingAtDownloadButton = m_bDownloading.load();
         bDownloading.store(false);
@@ -79,7 +79,7 @@ void PrintTo(DownloadOutcome outcome, std::ostream* os);
 std::vector<std::string> RestoredPageEvents();
 
 // The loader's failure boxes, as texts.
-class RecordingBox : public ILoaderErrorBox {
+class RecordingBox : public ILoaderReport {
 public:
     void ShowLoaderError(const std::string& strText) override { texts.push_back(strText); }
     std::vector<std::string> texts;

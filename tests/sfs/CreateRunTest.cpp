@@ -49,7 +49,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // The FileSystem page's list as the run sees it; the hook plays the user editing the list.
-class FakeFileList : public IFileListView {
+class FakeFileList : public IFileRows {
 public:
     uint64_t Add(const std::string& strPath)
     {
@@ -87,28 +87,28 @@ private:
 };
 
 // Records every call the run makes on the dialog, in order, as one line each.
-class RecordingView : public ICreateView {
+class RecordingView : public ICreateReport {
 public:
-    IFileListView& FileSystemList() override { return list; }
+    IFileRows& Sources() override { return list; }
     void ShowMessage(const std::string& s) override { Record("box " + s); }
     bool AskYesNo(const std::string& s) override
     {
         Record("ask " + s);
         return false;
     }
-    void AppendLog(const std::string& s) override { Record("log " + s); }
-    void ProgressSetRange(int lo, int hi) override { Record(FormatText("range %d %d", lo, hi)); }
-    void ProgressSetStep(int n) override { Record(FormatText("step %d", n)); }
-    void ProgressSetPos(int n) override { Record(FormatText("pos %d", n)); }
-    void ProgressStepIt() override { Record("stepit"); }
-    void ProgressSetShowText(bool b) override { Record(b ? "text on" : "text off"); }
-    void SetSizeLabel(const std::string& s) override { Record("size " + s); }
-    void SetTimeLabel(const std::string& s) override { Record("time " + s); }
-    void HandOverToDownload(const std::string& strPath, const std::string& strAddress) override
+    void Log(const std::string& s) override { Record("log " + s); }
+    void SetProgressRange(int lo, int hi) override { Record(FormatText("range %d %d", lo, hi)); }
+    void SetProgressStep(int n) override { Record(FormatText("step %d", n)); }
+    void SetProgress(int n) override { Record(FormatText("pos %d", n)); }
+    void StepProgress() override { Record("stepit"); }
+    void ShowPercentage(bool b) override { Record(b ? "text on" : "text off"); }
+    void ShowAmount(const std::string& s) override { Record("size " + s); }
+    void ShowElapsed(const std::string& s) override { Record("time " + s); }
+    void HandOverImage(const std::string& strPath, const std::string& strAddress) override
     {
         Record("handover " + strPath + " " + strAddress);
     }
-    void UpdateDataFromControls() override { Record("update from controls"); }
+    void Completed() override { Record("update from controls"); }
 
     std::vector<std::string> Matching(const std::string& strPrefix) const
     {

@@ -1,6 +1,7 @@
 #include "sound/AdpcmEncoder.h"
 #include "sound/ConvertWav.h"
 
+#include "SilentReport.h"
 #include "SoundTestSupport.h"
 #include "common/ExclusiveFile.h"
 
@@ -49,7 +50,7 @@ protected:
     }
 
     ScratchDir m_dir;
-    MessageRecorder m_view;
+    SilentReport<> m_view;
 };
 
 // ---- the output name ----

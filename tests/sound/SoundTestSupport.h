@@ -2,8 +2,6 @@
 // records what the user would have been shown.
 #pragma once
 
-#include "common/WorkerView.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -131,24 +129,6 @@ struct CaseName {
     {
         return param.param.name;
     }
-};
-
-// Records the messages and log lines a worker produced; the bar and labels are ignored.
-class MessageRecorder : public IWorkerView {
-public:
-    void ShowMessage(const std::string& strText) override { messages.push_back(strText); }
-    bool AskYesNo(const std::string&) override { return false; }
-    void AppendLog(const std::string& strText) override { log += strText; }
-    void ProgressSetRange(int, int) override {}
-    void ProgressSetStep(int) override {}
-    void ProgressSetPos(int) override {}
-    void ProgressStepIt() override {}
-    void ProgressSetShowText(bool) override {}
-    void SetSizeLabel(const std::string&) override {}
-    void SetTimeLabel(const std::string&) override {}
-
-    std::vector<std::string> messages;
-    std::string log;
 };
 
 }  // namespace soundtest

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 ExclusiveFile::~ExclusiveFile()
@@ -220,4 +221,13 @@ bool ExclusiveFile::Write(const void* pBuffer, size_t nCount)
         nDone += static_cast<size_t>(n);
     }
     return true;
+}
+
+uint64_t ExclusiveFileSize(const std::string& strPath)
+{
+    ExclusiveFile file;
+    if (!file.Open(strPath, ExclusiveFile::Mode::Read)) {
+        return 0;
+    }
+    return static_cast<uint64_t>(std::max<int64_t>(file.Length(), 0));
 }

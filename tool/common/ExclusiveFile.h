@@ -93,3 +93,7 @@ private:
     int m_nError = 0;
     std::string m_strPath;
 };
+
+// The size of a file that ExclusiveFile can open for reading, from opening it and closing it at
+// once; 0 when it cannot be opened. Reads nothing.
+uint64_t ExclusiveFileSize(const std::string& strPath);

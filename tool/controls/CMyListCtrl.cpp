@@ -1,6 +1,6 @@
 #include "controls/CMyListCtrl.h"
 
-#include "common/WorkerView.h"
+#include "common/RunReport.h"
 #include "ui/LocaleText.h"
 
 CMyListCtrl::CMyListCtrl()

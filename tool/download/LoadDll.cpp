@@ -14,7 +14,7 @@ static_assert(std::is_same_v<PFN_READ, decltype(&::Read)>);
 static_assert(std::is_same_v<PFN_CLOSE, decltype(&::Close)>);
 
 bool LoadDll(void*& hModule, const char* pszFileName, std::initializer_list<DllExportSlot> exports,
-             ILoaderErrorBox& box)
+             ILoaderReport& report)
 {
     // RTLD_NOW: like the Windows loader, refuse a library whose own imports cannot all be bound,
     // rather than failing later in the middle of a transfer.
@@ -25,8 +25,8 @@ bool LoadDll(void*& hModule, const char* pszFileName, std::initializer_list<DllE
         // ELIBACC ("cannot access a needed shared library") stands for any failure to load.
         const int nError = (errno != 0) ? errno : ELIBACC;
         const char* pszSystemText = ::dlerror();
-        box.ShowLoaderError(FormatText("%s, failed with error %d: %s", pszFileName, nError,
-                                       pszSystemText != nullptr ? pszSystemText : ""));
+        report.ShowLoaderError(FormatText("%s, failed with error %d: %s", pszFileName, nError,
+                                          pszSystemText != nullptr ? pszSystemText : ""));
         return false;
     }
 

@@ -27,11 +27,11 @@ inline constexpr const char FERROLINK_FILE_NAME[] = "Ferrolink.dll";
 inline constexpr const char FERROLINK_FILE_NAME[] = "libFerrolink.so";
 #endif
 
-// Where the loader's failure box goes: a message box with no owner window, the caption "Error",
-// an OK button and no icon. Returns once the user has dismissed it.
-class ILoaderErrorBox {
+// Where the loader's failure goes. The dialog shows it in a box of its own: no owner window, the
+// caption "Error", an OK button and no icon. Returns once the user has dismissed it.
+class ILoaderReport {
 public:
-    virtual ~ILoaderErrorBox() = default;
+    virtual ~ILoaderReport() = default;
     virtual void ShowLoaderError(const std::string& strText) = 0;
 };
 
@@ -66,9 +66,9 @@ private:
 // Loads the library pszFileName and binds the exports, in the order given, into their slots.
 //
 // hModule receives the module handle, or null when loading failed. A load failure shows
-// "<file name>, failed with error <code>: <system text>" through box and returns false; the
+// "<file name>, failed with error <code>: <system text>" through report and returns false; the
 // code is the errno the failed load left, or ELIBACC where it left none. When an export is
 // missing its slot receives null and false comes back at once, with no message: the slots after
 // it are not written. True when every export was found, also for an empty list.
 bool LoadDll(void*& hModule, const char* pszFileName, std::initializer_list<DllExportSlot> exports,
-             ILoaderErrorBox& box);
+             ILoaderReport& report);

@@ -1,25 +1,25 @@
-#include "controls/FileListView.h"
+#include "controls/FileListRows.h"
 
 #include "controls/CMyListCtrl.h"
 #include "ui/UiCall.h"
 
-FileListView::FileListView(CMyListCtrl& list) : m_list(list)
+FileListRows::FileListRows(CMyListCtrl& list) : m_list(list)
 {
 }
 
-std::vector<FileListRow> FileListView::TakeRows()
+std::vector<FileListRow> FileListRows::TakeRows()
 {
     std::vector<FileListRow> rows;
     CallOnUiThread([&]() { rows = m_list.TakeRows(); });
     return rows;
 }
 
-void FileListView::RemoveRow(uint64_t nId)
+void FileListRows::RemoveRow(uint64_t nId)
 {
     CallOnUiThread([&]() { m_list.RemoveRow(nId); });
 }
 
-void FileListView::AddRow(const std::string& strPath)
+void FileListRows::AddRow(const std::string& strPath)
 {
     CallOnUiThread([&]() { m_list.AddItem(strPath); });
 }
