@@ -11,7 +11,8 @@
 // Usage: download_bench [runs]   (default 5 of each mode)
 #include "FreshProcess.h"
 #include "SilentReport.h"
-#include "SimDevice.h"
+#include "TempFolder.h"
+#include "sim/SimDevice.h"
 
 #include "common/AlignedBuffer.h"
 #include "download/Download.h"
@@ -139,12 +140,12 @@ int main(int argc, char** argv)
     }
     const int nRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-    char szFolder[] = "/tmp/kx905-download-bench-XXXXXX";
-    if (::mkdtemp(szFolder) == nullptr) {
+    const TempFolder folder("kx905-download-bench");
+    if (!folder.Ok()) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string strPath = std::string(szFolder) + "/1GiB.bin";
+    const std::string strPath = folder / "1GiB.bin";
     const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     bool bOk = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(kFileLength)) == 0;
     if (fd >= 0) {
@@ -164,8 +165,6 @@ int main(int argc, char** argv)
             mode.peakAfter.push_back(run.Figure("peak_after_kib"));
         }
     }
-    ::unlink(strPath.c_str());
-    ::rmdir(szFolder);
     if (!bOk) {
         std::fprintf(stderr, "a download failed\n");
         return 1;

@@ -10,6 +10,7 @@
 
 #include "DialogFixture.h"
 #include "GuiTest.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -284,9 +285,9 @@ TEST_F(DialogTest, ExchangeToTheControlsLeavesOneFlashTypeCheckedPerPage)
 
 TEST_F(DialogTest, UploadParsesBothFieldsAndChangesNothingElse)
 {
-    char szFolder[] = "/tmp/kx905uploadXXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const std::string strRecord = std::string(szFolder) + "/record.bin";
+    const TempFolder folder("kx905-upload");
+    ASSERT_TRUE(folder.Ok());
+    const std::string strRecord = folder / "record.bin";
     m_pDlg->m_strRecordPath = strRecord;
     m_pDlg->UpdateData(false);
     m_pDlg->m_ctrlUploadLog.Append("kept\r\n");
@@ -314,7 +315,6 @@ TEST_F(DialogTest, UploadParsesBothFieldsAndChangesNothingElse)
     EXPECT_EQ(m_pDlg->m_ctrlProgressLabel.GetLabel(), "0 / 0 Kbyte");
     EXPECT_EQ(m_pDlg->m_ctrlTimeLabel.GetLabel(), "0:00");
     EXPECT_EQ(m_pDlg->m_ctrlUploadStart.GetValue(), "0xabcdef00") << "Upload changed its own field";
-    rmdir(szFolder);
 }
 
 TEST_F(DialogTest, AddressFieldTakesOnlyHexDigitsAndKeepsItsTenCharacters)

@@ -4,7 +4,7 @@
 #include "app/ResourceIds.h"
 
 #include "DialogFixture.h"
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 #include "ui/UiCall.h"
 
 #include "DialogFixture.h"
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 #include "GuiTest.h"
 #include "SimDeviceAccess.h"
-#include "SoundTestSupport.h"
+#include "WavFiles.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>

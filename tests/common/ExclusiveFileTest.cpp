@@ -1,6 +1,7 @@
 #include "common/ExclusiveFile.h"
 
 #include "SmallDisk.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,8 @@ namespace {
 
 class ExclusiveFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/kx905-exclusive-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        m_dir = templ;
-    }
-    void TearDown() override
-    {
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    std::string PathOf(const std::string& name) const { return m_dir + "/" + name; }
+    void SetUp() override { ASSERT_TRUE(m_dir.Ok()); }
+    std::string PathOf(const std::string& name) const { return m_dir.PathOf(name); }
     static void WriteFile(const std::string& path, const std::string& bytes)
     {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -38,7 +29,7 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    std::string m_dir;
+    TempFolder m_dir{"kx905-exclusive"};
 };
 
 TEST_F(ExclusiveFileTest, SecondOpenOfAHeldFileFailsInEitherMode)
@@ -114,7 +105,7 @@ TEST_F(ExclusiveFileTest, ReadNeverCreatesAMissingFile)
 TEST_F(ExclusiveFileTest, AFolderIsNotAFile)
 {
     ExclusiveFile in;
-    EXPECT_FALSE(in.Open(m_dir, ExclusiveFile::Mode::Read));
+    EXPECT_FALSE(in.Open(m_dir.Path(), ExclusiveFile::Mode::Read));
     EXPECT_EQ(in.Error(), EISDIR);
 }
 

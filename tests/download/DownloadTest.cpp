@@ -1,5 +1,5 @@
 // The download against the simulated KX905 device, loaded through LoadDll by its file name.
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 #include "SimDeviceAccess.h"
 
 #include "common/ExclusiveFile.h"

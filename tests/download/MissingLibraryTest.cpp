@@ -1,5 +1,5 @@
 // Binding when no libFerrolink.so is on the search path, or a broken one.
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 
 #include "download/Download.h"
 #include "download/LoadDll.h"

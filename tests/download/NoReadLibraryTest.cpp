@@ -1,5 +1,5 @@
 // Binding a libFerrolink.so that loads but lacks "Read" (the library of tests/download/noread).
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 
 #include "download/Download.h"
 #include "download/LoadDll.h"

@@ -4,6 +4,8 @@
 #include "common/TextFormat.h"
 
 #include "SmallDisk.h"
+#include "RowList.h"
+#include "TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -48,45 +50,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// The FileSystem page's list as the run sees it; the hook plays the user editing the list.
-class FakeFileList : public IFileRows {
-public:
-    uint64_t Add(const std::string& strPath)
-    {
-        rows.push_back({++m_nLastId, strPath});
-        return m_nLastId;
-    }
-    std::vector<FileListRow> TakeRows() override { return rows; }
-    void RemoveRow(uint64_t nId) override
-    {
-        removed.push_back(nId);
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [nId](const FileListRow& r) { return r.nId == nId; }),
-                   rows.end());
-        if (onRemove) {
-            onRemove();
-        }
-    }
-    void AddRow(const std::string& strPath) override { Add(strPath); }
-
-    std::vector<std::string> Paths() const
-    {
-        std::vector<std::string> paths;
-        for (const auto& r : rows) {
-            paths.push_back(r.strPath);
-        }
-        return paths;
-    }
-
-    std::vector<FileListRow> rows;
-    std::vector<uint64_t> removed;
-    std::function<void()> onRemove;
-
-private:
-    uint64_t m_nLastId = 0;
-};
-
-// Records every call the run makes on the dialog, in order, as one line each.
+// Records every call the run makes on its report, in order, as one line each.
 class RecordingView : public ICreateReport {
 public:
     IFileRows& Sources() override { return list; }
@@ -121,7 +85,7 @@ public:
         return out;
     }
 
-    FakeFileList list;
+    RowList list;
     std::vector<std::string> events;
     std::function<void(const std::string&)> onEvent;
 
@@ -212,14 +176,12 @@ class CreateRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/kx905-sfs-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        m_dir = templ;
+        ASSERT_TRUE(m_folder.Ok());
+        m_dir = m_folder.Path();
         m_image = PathOf("sfs.bin");
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    std::string PathOf(const std::string& name) const { return m_dir + "/" + name; }
+    std::string PathOf(const std::string& name) const { return m_folder.PathOf(name); }
 
     // Writes a file (creating its folder) and lists it on the FileSystem page.
     std::string AddFile(const std::string& name, const std::string& bytes)
@@ -249,6 +211,7 @@ protected:
 
     std::vector<std::string> Boxes() const { return m_view.Matching("box "); }
 
+    TempFolder m_folder{"kx905-sfs"};
     std::string m_dir;
     std::string m_image;
     RecordingView m_view;

@@ -1,6 +1,8 @@
 #include "sound/ConvertRun.h"
 
-#include "SoundTestSupport.h"
+#include "TempFolder.h"
+#include "RowList.h"
+#include "WavFiles.h"
 #include "common/ExclusiveFile.h"
 #include "sound/AdpcmEncoder.h"
 
@@ -18,32 +20,6 @@ namespace {
 using namespace soundtest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// A file list as the run sees it: rows with identities, as CMyListCtrl::AddItem gives them.
-class FakeFileList : public IFileRows {
-public:
-    std::vector<FileListRow> TakeRows() override { return m_rows; }
-    void RemoveRow(uint64_t nId) override
-    {
-        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                                    [nId](const FileListRow& row) { return row.nId == nId; }),
-                     m_rows.end());
-    }
-    void AddRow(const std::string& strPath) override { m_rows.push_back({m_nNextId++, strPath}); }
-
-    std::vector<std::string> Paths() const
-    {
-        std::vector<std::string> paths;
-        for (const FileListRow& row : m_rows) {
-            paths.push_back(row.strPath);
-        }
-        return paths;
-    }
-
-private:
-    std::vector<FileListRow> m_rows;
-    uint64_t m_nNextId = 1;
-};
 
 // Records every call as one line of text, in order.
 class FakeConvertView : public IConvertReport {
@@ -90,8 +66,8 @@ public:
         return out;
     }
 
-    FakeFileList adpcmList;
-    FakeFileList fileSystemList;
+    RowList adpcmList;
+    RowList fileSystemList;
     std::function<void(const std::string&)> onMessage;
     std::vector<std::string> events;
     std::string log;
@@ -153,7 +129,7 @@ protected:
         ConvertRun(m_view, m_clock, fileSize).Run({bAdpcm, bAutoMove});
     }
 
-    ScratchDir m_dir;
+    TempFolder m_dir;
     FakeConvertView m_view;
     std::map<std::string, uint64_t> m_fakeSizes;
     ScriptedClock m_clock{{1000}};

@@ -1,4 +1,4 @@
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 
 #include "common/ExclusiveFile.h"
 
@@ -80,23 +80,10 @@ LoneDownload RunLoneDownload()
     return result;
 }
 
-ScratchFolder::ScratchFolder()
+ScratchFolder::ScratchFolder() : TempFolder("kx905-download")
 {
-    char templ[] = "/tmp/kx905-download-XXXXXX";
-    if (::mkdtemp(templ) == nullptr) {
+    if (!Ok()) {
         ADD_FAILURE() << "cannot make a scratch folder under /tmp";
-        return;
-    }
-    m_strPath = templ;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    if (!m_strPath.empty()) {
-        const std::string strCommand = "rm -rf '" + m_strPath + "'";
-        if (std::system(strCommand.c_str()) != 0) {
-            ADD_FAILURE() << "cannot remove " << m_strPath;
-        }
     }
 }
 

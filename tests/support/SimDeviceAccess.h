@@ -1,7 +1,7 @@
 // The simulated device behind the library that the download loads, for the tests to script.
 #pragma once
 
-#include "SimDevice.h"
+#include "sim/SimDevice.h"
 
 #include <string>
 #include <vector>

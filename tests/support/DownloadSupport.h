@@ -1,8 +1,9 @@
-// What the download tests share: a view that records every effect on the dialog in order, a
+// What the tests of downloads share: a report that records every call of the run in order, a
 // clock the test moves by hand, a scratch folder, and the simulated device behind the library
 // that the run loads.
 #pragma once
 
+#include "TempFolder.h"
 #include "download/Download.h"
 #include "download/LoadDll.h"
 
@@ -15,7 +16,7 @@
 #include <string>
 #include <vector>
 
-// Every call the run makes on the dialog, as one line each: "Box: <text>", "Ask: <text>",
+// Every call the run makes on its report, as one line each: "Box: <text>", "Ask: <text>",
 // "Loader: <text>", "Log: <text>", "Range: 0-3", "Step: 1", "Pos: 2", "StepIt", "ShowText: 1",
 // "Size: <text>", "Time: <text>", "StopButton", "DownloadButton", and the clock's "Sleep: 500".
 class RecordingView : public IDownloadReport {
@@ -124,22 +125,16 @@ private:
     RecordingView& m_view;
 };
 
-// A folder of its own for each test, removed with everything in it at the end.
-class ScratchFolder {
+// A temporary folder that a test writes its files into. A folder that cannot be made fails the
+// test.
+class ScratchFolder : public TempFolder {
 public:
     ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    std::string PathOf(const std::string& strName) const { return m_strPath + "/" + strName; }
     // Writes the bytes into a new file and returns its path.
     std::string WriteFile(const std::string& strName, const std::vector<uint8_t>& bytes) const;
     // A file of nLength zero bytes that takes no room on the disk.
     std::string WriteSparseFile(const std::string& strName, uint64_t nLength) const;
-
-private:
-    std::string m_strPath;
 };
 
 // Writes the bytes into an existing file at nOffset, as another program would: without

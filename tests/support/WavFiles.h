@@ -1,11 +1,10 @@
-// Helpers of the sound tests: a scratch folder, WAV files built byte by byte, and a view that
-// records what the user would have been shown.
+// Helpers of the tests that convert sound: WAV files built byte by byte, files written and read
+// whole, and the naming of parameterised cases.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -14,31 +13,6 @@
 #include <vector>
 
 namespace soundtest {
-
-// A folder of its own under /tmp for one test, removed with everything in it afterwards.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        char templ[] = "/tmp/kx905-sound-XXXXXX";
-        if (::mkdtemp(templ) != nullptr) {
-            m_path = templ;
-        }
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    bool Ok() const { return !m_path.empty(); }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
