@@ -126,6 +126,8 @@ bool CKX905Dlg::BeginWorker(WorkerThreads::ThreadProc pfnProc)
     return m_workers.Begin(pfnProc, this);
 }
 
+// Windows asks for it while the user drags a minimised window. No window system here asks, so
+// nothing calls it on Linux.
 const wxIcon& CKX905Dlg::OnQueryDragIcon() const
 {
     return m_hIcon;
@@ -134,10 +136,12 @@ const wxIcon& CKX905Dlg::OnQueryDragIcon() const
 void CKX905Dlg::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
+    // Where the window system paints a minimised window's client area, the icon goes centred.
+    // On Linux the window manager draws a minimised window's icon itself and asks for no paint
+    // of its client area, so the drawing below never runs here.
     if (!IsIconized() || !m_hIcon.IsOk()) {
         return;
     }
-    // Where the window system paints a minimised window's client area, the icon goes centred.
     int cxIcon = wxSystemSettings::GetMetric(wxSYS_ICON_X, this);
     int cyIcon = wxSystemSettings::GetMetric(wxSYS_ICON_Y, this);
     if (cxIcon <= 0 || cyIcon <= 0) {

@@ -180,6 +180,8 @@ private:
     {
         (this->*Handler)();
     }
+    // The minimised window's icon, drawn into its client area, and the icon shown while it is
+    // dragged: Windows asks for both; on Linux nothing does (CKX905Dlg.cpp).
     void OnPaint(wxPaintEvent& event);
     const wxIcon& OnQueryDragIcon() const;
     void OnCharHook(wxKeyEvent& event);
