@@ -9,6 +9,7 @@
 // The program finds the simulated device as libFerrolink.so through its run path
 // ($ORIGIN/simdevice), by file name, exactly as the tool finds the real library.
 // Usage: download_bench [runs]   (default 5 of each mode)
+#include "BinaryFolder.h"
 #include "FreshProcess.h"
 #include "SilentReport.h"
 #include "TempFolder.h"
@@ -55,15 +56,16 @@ private:
 
 sim::IDevice* Device()
 {
-    void* hModule = ::dlopen(FERROLINK_FILE_NAME, RTLD_NOW | RTLD_LOCAL);
+    // The library beside this program, the one that the download binds.
+    const std::string strLibrary = BinaryFolder() + "/" + FERROLINK_FILE_NAME;
+    void* hModule = ::dlopen(strLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (hModule == nullptr) {
         std::fprintf(stderr, "cannot load the simulated device: %s\n", ::dlerror());
         return nullptr;
     }
     auto pfnControl = reinterpret_cast<sim::IDevice* (*)()>(::dlsym(hModule, "SimDeviceControl"));
     if (pfnControl == nullptr) {
-        std::fprintf(stderr, "%s on the run path is not the simulated device\n",
-                     FERROLINK_FILE_NAME);
+        std::fprintf(stderr, "%s is not the simulated device\n", strLibrary.c_str());
         return nullptr;
     }
     return pfnControl();

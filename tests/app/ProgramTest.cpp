@@ -83,10 +83,16 @@ std::string Program()
     return BinaryFolder() + "/KX905";
 }
 
-// The folder of the simulated device that is slow enough to be stopped.
-std::string SlowSimFolder()
+// A copy of the program beside the simulated device that is slow enough to be stopped.
+std::string ProgramBesideSlowSim()
 {
-    return BinaryFolder() + "/slowsim";
+    return BinaryFolder() + "/slowsim/KX905";
+}
+
+// The folder of another libFerrolink.so, one without "Read".
+std::string NoReadFolder()
+{
+    return BinaryFolder() + "/noread";
 }
 
 class ProgramTest : public ::testing::Test {
@@ -267,8 +273,9 @@ TEST_F(ProgramTest, EscDuringADownloadStopsItAndEndsTheProgramWithoutABox)
 {
     Scratch scratch;
     ASSERT_TRUE(scratch.IsReady());
-    // The library path comes before the program's own folder when the library is looked for.
-    Start(Program(), {"KX905_SIM_REPORT=" + scratch.Report(), "LD_LIBRARY_PATH=" + SlowSimFolder()});
+    // The library beside the program is the one taken, whatever the library path names.
+    Start(ProgramBesideSlowSim(),
+          {"KX905_SIM_REPORT=" + scratch.Report(), "LD_LIBRARY_PATH=" + NoReadFolder()});
 
     // The path field has the focus; the Download button stands where the dialog's template puts
     // it, measured in the dialog units of the font that this process shares with the program.

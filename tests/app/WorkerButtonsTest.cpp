@@ -1,7 +1,7 @@
 // The Download, Stop, Convert and Create buttons of the real dialog, end to end: each click
 // starts its worker, which runs the real download, conversion or image build and reports
 // through the dialog's controls. The transfer library that the download loads is the simulated
-// KX905 device (its folder is on the library path of this test).
+// KX905 device, beside which this test sits.
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
 #include "ui/LocaleText.h"

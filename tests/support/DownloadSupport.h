@@ -86,7 +86,7 @@ public:
     std::vector<std::string> texts;
 };
 
-// A download's function table, bound from the libFerrolink.so on the search path.
+// A download's function table, bound from the libFerrolink.so that the run finds.
 struct BoundLibrary {
     bool bBound = false;
     void* hModule = nullptr;

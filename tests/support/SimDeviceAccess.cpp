@@ -1,5 +1,6 @@
 #include "SimDeviceAccess.h"
 
+#include "BinaryFolder.h"
 #include "download/LoadDll.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,16 @@
 sim::IDevice& LoadedSimDevice()
 {
     static sim::IDevice* pDevice = [] {
-        void* hModule = ::dlopen(FERROLINK_FILE_NAME, RTLD_NOW | RTLD_LOCAL);
+        const std::string strLibrary = BinaryFolder() + "/" + FERROLINK_FILE_NAME;
+        void* hModule = ::dlopen(strLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (hModule == nullptr) {
-            ADD_FAILURE() << "the simulated device is not on the library path: " << ::dlerror();
+            ADD_FAILURE() << "the simulated device is not beside this test: " << ::dlerror();
             std::abort();
         }
         using Control = sim::IDevice* (*)();
         auto pfnControl = reinterpret_cast<Control>(::dlsym(hModule, "SimDeviceControl"));
         if (pfnControl == nullptr) {
-            ADD_FAILURE() << FERROLINK_FILE_NAME << " on the library path is not the simulated device";
+            ADD_FAILURE() << strLibrary << " is not the simulated device";
             std::abort();
         }
         return pfnControl();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// The module loaded under the library's own file name (the one the run binds) and its device.
-// The first call loads it through the same search the run uses.
+// The device of the library beside this test binary, the one that the run binds. The first call
+// loads it.
 sim::IDevice& LoadedSimDevice();
 
 // The calls as short words: "open", "W<bytes offered>", "R<bytes asked for>", "close".
