@@ -6,8 +6,8 @@
 // sparse and is read once through before the runs, so that plain and verified downloads alike
 // find it in the page cache.
 //
-// The program finds the simulated device as libFerrolink.so through its run path
-// ($ORIGIN/simdevice), by file name, exactly as the tool finds the real library.
+// The program sits beside the simulated device and finds it as libFerrolink.so, by file name,
+// exactly as the tool finds the real library beside itself.
 // Usage: download_bench [runs]   (default 5 of each mode)
 #include "BinaryFolder.h"
 #include "FreshProcess.h"
