@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Sets a Debian 12 machine up for KX905 Flashdesk, builds it, then starts the tool
+# Sets a Debian 12 machine up for KX905 Flashdesk and builds it, then starts the tool
 # ("./setup.sh run") or runs every test through CTest ("./setup.sh test").
-# Run it as root on a fresh machine: it installs the packages first. As another user it
-# skips the installation and expects the packages to be there.
+#
+# "run" installs and builds only what the program and libFerrolink.so need, so that the window
+# comes up soon. "test" installs and builds everything: the tests, the benchmarks, the Windows
+# DLL and the sanitizer build.
+#
+# Run it as root on a fresh machine: it installs the packages that are missing first. As another
+# user it skips the installation and expects the packages to be there.
 set -euo pipefail
 
 mode=${1:-run}
@@ -13,40 +18,57 @@ esac
 
 cd "$(dirname "$(readlink -f "$0")")"
 
+# Building and running KX905 and libFerrolink.so.
 packages=(
   build-essential cmake ninja-build pkg-config
-  libwxgtk3.2-dev libgtk-3-dev libx11-dev libusb-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  g++-mingw-w64-i686 binutils-mingw-w64-i686
-  xvfb xauth imagemagick fonts-dejavu-core
-  sox ffmpeg locales
+  libwxgtk3.2-dev libgtk-3-dev libusb-dev fonts-dejavu-core
 )
+if [ "$mode" = test ]; then
+  # GoogleTest; Xlib, an X server and ImageMagick for the window tests; the Windows cross
+  # compiler; ffmpeg, the ADPCM benchmark's yardstick; locales for a double-byte code page.
+  packages+=(
+    libgtest-dev libgmock-dev libx11-dev xvfb xauth imagemagick
+    g++-mingw-w64-i686 binutils-mingw-w64-i686
+    ffmpeg locales
+  )
+fi
 
 if [ "$(id -u)" = 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${packages[@]}" >/dev/null
-  # The tests of multibyte path handling need a double-byte code page.
-  locale -a | grep -qi '^ja_JP\.sjis$' || localedef -i ja_JP -f SHIFT_JIS ja_JP.SJIS --no-warnings=ascii || true
+  missing=()
+  for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$' || missing+=("$package")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+  if [ "$mode" = test ]; then
+    # The tests of multibyte path handling need a double-byte code page.
+    locale -a | grep -qi '^ja_JP\.sjis$' || localedef -i ja_JP -f SHIFT_JIS ja_JP.SJIS --no-warnings=ascii || true
+  fi
 fi
 
 jobs=$(nproc)
 
-build() {  # build <folder> <cmake options...>
+configure() {  # configure <folder> <cmake options...>
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
 }
 
 if [ "$mode" = run ]; then
-  build build
+  configure build -DKX905_BUILD_TESTS=OFF -DKX905_BUILD_BENCH=OFF -DKX905_BUILD_WIN32=OFF
+  cmake --build build -j "$jobs" --target KX905 Ferrolink
   exec build/bin/KX905
 fi
 
-build build -DKX905_WERROR=ON
+configure build -DKX905_WERROR=ON -DKX905_BUILD_TESTS=ON -DKX905_BUILD_BENCH=ON -DKX905_BUILD_WIN32=ON
+cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The same tests once more with AddressSanitizer and UndefinedBehaviorSanitizer (the Windows
 # DLL, which they cannot instrument, was checked by the first build).
-build build-asan -DKX905_WERROR=ON -DKX905_SANITIZE=ON -DKX905_BUILD_BENCH=OFF -DKX905_BUILD_WIN32=OFF
+configure build-asan -DKX905_WERROR=ON -DKX905_SANITIZE=ON -DKX905_BUILD_TESTS=ON \
+  -DKX905_BUILD_BENCH=OFF -DKX905_BUILD_WIN32=OFF
+cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"

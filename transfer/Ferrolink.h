@@ -6,6 +6,8 @@
  *   2. Read and Write, any number of times, only after OpenDevice returned 1;
  *   3. Close once after every OpenDevice, whether it succeeded or not.
  * No call is safe from two threads at once. Buffers and counts always belong to the caller.
+ * Each function goes unchanged to the library's one device; what each gives back is written
+ * once, in UsbDevice.h.
  *
  * The tool does not link against this library: it loads it by file name (libFerrolink.so,
  * Ferrolink.dll on Windows) and binds these four names at every download.
@@ -29,20 +31,18 @@
 extern "C" {
 #endif
 
-/* 1 when a back end opened the device with this product id, 0 when none did. */
+/* 1 when the device with this product id is open, 0 when not. */
 FERROLINK_API int OpenDevice(uint16_t wProductId);
 
-/* A bulk IN transfer of up to dwLength bytes into pBuffer. Returns nonzero on success and 0
- * on failure, a time-out included, or when no device is open. *pdwTransferred receives the
- * number of bytes moved, which can be smaller than dwLength; 0 after a failure. */
+/* One bulk IN transfer into pBuffer; nonzero on success, the bytes moved in *pdwTransferred. */
 FERROLINK_API int Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
                        uint32_t dwTimeoutMs);
 
-/* A bulk OUT transfer of dwLength bytes from pBuffer; results and count as for Read. */
+/* One bulk OUT transfer from pBuffer; nonzero on success, the bytes moved in *pdwTransferred. */
 FERROLINK_API int Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
                         uint32_t dwTimeoutMs);
 
-/* Releases the open device; does nothing when none is open. The result carries no meaning. */
+/* Releases the open device, if any. */
 FERROLINK_API int Close(void);
 
 #ifdef __cplusplus

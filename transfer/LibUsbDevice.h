@@ -4,7 +4,7 @@
 // It finds the device by vendor id 0xE6B4 and the caller's product id, sets configuration 1,
 // claims interface 0 and moves bytes with bulk transfers on the fixed endpoints 0x01 (OUT) and
 // 0x82 (IN); it never reads the device's descriptors for them. A back end that is not open has
-// a null m_hDev.
+// a null m_hDev. Its operations keep the contract of UsbDevice.h; what it adds is below.
 #pragma once
 
 #include <cstdint>
@@ -21,24 +21,20 @@ public:
     CLibUsbDevice(const CLibUsbDevice&) = delete;
     CLibUsbDevice& operator=(const CLibUsbDevice&) = delete;
 
-    // Scans every bus and opens the last device in bus and device order that carries vendor id
-    // 0xE6B4 and wProductId; the handles opened for earlier matches are closed again.
-    // Returns 1 with configuration 1 set and interface 0 claimed. Returns 0 when no device
-    // matches, when usb_open fails for the last match, or when the configuration or the
-    // interface is refused; nothing is held then.
+    // Scans every bus and opens the last device in bus and device order that matches; the
+    // handles opened for earlier matches are closed again. Open means configuration 1 set and
+    // interface 0 claimed: a device that refuses either is not open.
     int Open(uint16_t wProductId);
 
-    // One bulk transfer of up to dwLength bytes, never split or joined, with a time-out of
-    // dwTimeoutMs milliseconds (at most INT_MAX, which libusb can take). Returns 1 and the bytes
-    // moved, 0 or more, in *pdwTransferred. Returns 0 with *pdwTransferred 0 when the transfer
-    // failed or timed out, when nothing is open, and when dwLength exceeds INT_MAX, the most
-    // libusb can be asked for; libusb's error code is not passed on.
+    // A success gives 1. The time-out is at most INT_MAX milliseconds, all that libusb takes;
+    // a longer one counts as that. A dwLength over INT_MAX, more than libusb can be asked for,
+    // fails like a failed transfer.
     int Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred, uint32_t dwTimeoutMs);
     int Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
               uint32_t dwTimeoutMs);
 
-    // Releases interface 0 and closes the handle. Does nothing, and calls no libusb function,
-    // when nothing is open. Always returns 0.
+    // Releases interface 0 and closes the handle; calls no libusb function when nothing is
+    // open. Returns 0.
     int Close();
 
 private:

@@ -29,23 +29,22 @@ public:
     CWinUsbDevice& operator=(const CWinUsbDevice&) = delete;
 
     // Opens the first present interface of the GUID that wProductId selects and classifies its
-    // pipes. Returns 1 when open, also when the interface has no bulk pipe (a transfer in a
-    // missing direction then uses the pipe id left from before). Returns 0 when no table row
-    // holds wProductId (0 included; no platform call is made then), or when SetupAPI finds no
-    // interface, or its path, the file, the WinUSB binding or a query fails; every set and
-    // handle taken on the way is released then, the WinUSB handle before its file.
+    // pipes. Open also when the interface has no bulk pipe: a transfer in a missing direction
+    // then uses the pipe id left from before. A product id that no table row holds (0
+    // included) fails without a platform call. A failure releases every set and handle taken on
+    // the way, the WinUSB handle before its file.
     int Open(uint16_t wProductId);
 
-    // Sets the pipe's transfer time-out to dwTimeoutMs, whatever that gives, then makes one
-    // synchronous transfer of dwLength bytes, never split or joined. Returns nonzero when WinUSB
-    // reports success, 0 when it reports failure or a time-out; *pdwTransferred holds what
-    // WinUSB stored either way. Returns 0 with *pdwTransferred 0, calling nothing, when not open.
+    // Differs from the contract: after a failed transfer, a time-out included, *pdwTransferred
+    // holds what WinUSB stored, not 0; a success gives whatever nonzero WinUSB gave. The pipe's
+    // time-out is set to dwTimeoutMs before the transfer, whatever that setting gives. With
+    // nothing open no platform call is made.
     int Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred, uint32_t dwTimeoutMs);
     int Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
               uint32_t dwTimeoutMs);
 
     // Frees the WinUSB handle, then closes the file under it; each only when held. The speed and
-    // the pipe ids keep their values. Always returns 0.
+    // the pipe ids keep their values. Returns 0.
     int Close();
 
 private:

@@ -6,14 +6,16 @@
 // sparse and is read once through before the runs, so that plain and verified downloads alike
 // find it in the page cache.
 //
-// The program finds the simulated device as libFerrolink.so through its run path
-// ($ORIGIN/simdevice), by file name, exactly as the tool finds the real library.
+// The program sits beside the simulated device and finds it as libFerrolink.so, by file name,
+// exactly as the tool finds the real library beside itself.
 // Usage: download_bench [runs]   (default 5 of each mode)
+#include "BinaryFolder.h"
 #include "FreshProcess.h"
-#include "SilentView.h"
-#include "SimDevice.h"
+#include "SilentReport.h"
+#include "TempFolder.h"
+#include "sim/SimDevice.h"
 
-#include "download/AlignedBuffer.h"
+#include "common/AlignedBuffer.h"
 #include "download/Download.h"
 #include "download/LoadDll.h"
 
@@ -34,10 +36,11 @@ constexpr uint64_t kFileLength = 1024 * kMiB;
 constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
 
 // The dialog, reduced to nothing: the figures are the download's, not a window's.
-class NullView final : public SilentView<IDownloadView> {
+class NullView final : public SilentReport<IDownloadReport> {
 public:
-    void ShowStopButton() override {}
-    void ShowDownloadButton(std::atomic<bool>& bDownloading) override { bDownloading.store(false); }
+    NullView() : SilentReport(true) {}
+    void Started() override {}
+    void Ended(std::atomic<bool>& bDownloading) override { bDownloading.store(false); }
     void ShowLoaderError(const std::string& strText) override { Keep(strText); }
 };
 
@@ -53,15 +56,16 @@ private:
 
 sim::IDevice* Device()
 {
-    void* hModule = ::dlopen(FERROLINK_FILE_NAME, RTLD_NOW | RTLD_LOCAL);
+    // The library beside this program, the one that the download binds.
+    const std::string strLibrary = BinaryFolder() + "/" + FERROLINK_FILE_NAME;
+    void* hModule = ::dlopen(strLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (hModule == nullptr) {
         std::fprintf(stderr, "cannot load the simulated device: %s\n", ::dlerror());
         return nullptr;
     }
     auto pfnControl = reinterpret_cast<sim::IDevice* (*)()>(::dlsym(hModule, "SimDeviceControl"));
     if (pfnControl == nullptr) {
-        std::fprintf(stderr, "%s on the run path is not the simulated device\n",
-                     FERROLINK_FILE_NAME);
+        std::fprintf(stderr, "%s is not the simulated device\n", strLibrary.c_str());
         return nullptr;
     }
     return pfnControl();
@@ -138,12 +142,12 @@ int main(int argc, char** argv)
     }
     const int nRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-    char szFolder[] = "/tmp/kx905-download-bench-XXXXXX";
-    if (::mkdtemp(szFolder) == nullptr) {
+    const TempFolder folder("kx905-download-bench");
+    if (!folder.Ok()) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string strPath = std::string(szFolder) + "/1GiB.bin";
+    const std::string strPath = folder / "1GiB.bin";
     const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     bool bOk = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(kFileLength)) == 0;
     if (fd >= 0) {
@@ -163,8 +167,6 @@ int main(int argc, char** argv)
             mode.peakAfter.push_back(run.Figure("peak_after_kib"));
         }
     }
-    ::unlink(strPath.c_str());
-    ::rmdir(szFolder);
     if (!bOk) {
         std::fprintf(stderr, "a download failed\n");
         return 1;

@@ -24,10 +24,12 @@
 // names, at offsets that are no multiple of a page.
 // Usage: sfs_create_bench [folder] [rounds]   (default: a new folder under /tmp, 5 rounds)
 #include "FreshProcess.h"
-#include "SilentView.h"
-#include "download/AlignedBuffer.h"
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
+#include "RowList.h"
+#include "SilentReport.h"
+#include "TempFolder.h"
+#include "common/AlignedBuffer.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 #include "sfs/CreateRun.h"
 #include "sfs/SimpleFS.h"
 
@@ -44,6 +46,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,20 +58,13 @@ constexpr size_t kFileSize = 2621440;  // 2.5 MB
 constexpr uint32_t kBase = 0x00020000;
 constexpr char kOutput[] = "out.bin";  // what every run writes, in the folder of the sources
 
-class BenchList : public IFileListView {
+class SilentCreateView : public SilentReport<ICreateReport> {
 public:
-    std::vector<FileListRow> TakeRows() override { return rows; }
-    void RemoveRow(uint64_t) override {}
-    void AddRow(const std::string&) override {}
-    std::vector<FileListRow> rows;
-};
-
-class SilentCreateView : public SilentView<ICreateView> {
-public:
-    IFileListView& FileSystemList() override { return list; }
-    void HandOverToDownload(const std::string&, const std::string&) override {}
-    void UpdateDataFromControls() override {}
-    BenchList list;
+    SilentCreateView() : SilentReport(true) {}
+    IFileRows& Sources() override { return list; }
+    void HandOverImage(const std::string&, const std::string&) override {}
+    void Completed() override {}
+    RowList list;
 };
 
 std::string SourcePath(const std::string& strDir, int i)
@@ -90,8 +86,8 @@ int MeasureCreate(const std::string& strDir)
 {
     SilentCreateView view;
     const std::vector<std::string> paths = SourcePaths(strDir);
-    for (size_t i = 0; i < paths.size(); ++i) {
-        view.list.rows.push_back({static_cast<uint64_t>(i + 1), paths[i]});
+    for (const std::string& strPath : paths) {
+        view.list.Add(strPath);
     }
     SystemWorkerClock clock;
     const CreateFsSettings settings{strDir + "/" + kOutput, kBase, false};
@@ -354,16 +350,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A folder of the caller's keeps the sources and the image for a later look; a folder of
+    // our own goes at the end.
+    std::optional<TempFolder> ownFolder;
     std::string strDir;
     if (argc > 1) {
         strDir = argv[1];
         std::filesystem::create_directories(strDir);
     } else {
-        char templ[] = "/tmp/kx905-sfs-bench-XXXXXX";
-        if (::mkdtemp(templ) == nullptr) {
+        ownFolder.emplace("kx905-sfs-bench");
+        if (!ownFolder->Ok()) {
             return 1;
         }
-        strDir = templ;
+        strDir = ownFolder->Path();
     }
     const int nRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
@@ -468,8 +467,5 @@ int main(int argc, char** argv)
     std::printf("  the experiment's images %s Create's (64-bit checksum)\n",
                 bSameImages ? "equal" : "DO NOT EQUAL");
     bOk = bOk && bSameImages;
-    if (argc <= 1) {
-        std::filesystem::remove_all(strDir);
-    }
     return bOk ? 0 : 1;
 }

@@ -8,7 +8,8 @@
 // buffer already touched; ConvertWav and ffmpeg are timed from their start to their exit.
 // Usage: adpcm_bench [folder] [runs]   (default: a new folder under /tmp, removed at the end; 5)
 #include "FreshProcess.h"
-#include "SilentView.h"
+#include "SilentReport.h"
+#include "TempFolder.h"
 #include "sound/AdpcmEncoder.h"
 #include "sound/ConvertWav.h"
 #include "sound/ImaAdpcmTables.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,8 +166,8 @@ int MeasureEncode(const std::string& strWav, bool bPrevious)
 // Measure mode "convert <wav> 0|1": one ConvertWav, timed by the parent from start to exit.
 int MeasureConvert(const std::string& strWav, int nAdpcm)
 {
-    SilentView<IWorkerView> view;
-    return ConvertWav(strWav, nAdpcm, view).empty() ? 1 : 0;
+    SilentReport<> report(true);
+    return ConvertWav(strWav, nAdpcm, report).empty() ? 1 : 0;
 }
 
 struct Series {
@@ -194,19 +196,19 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A folder of the caller's keeps what else it holds; a folder of our own goes at the end.
+    std::optional<TempFolder> ownFolder;
     std::string folder;
-    bool bOwnFolder = false;
     if (argc > 1) {
         folder = argv[1];
         std::filesystem::create_directories(folder);
     } else {
-        char templ[] = "/tmp/kx905-adpcm-bench-XXXXXX";
-        if (::mkdtemp(templ) == nullptr) {
+        ownFolder.emplace("kx905-adpcm-bench");
+        if (!ownFolder->Ok()) {
             std::perror("mkdtemp");
             return 1;
         }
-        folder = templ;
-        bOwnFolder = true;
+        folder = ownFolder->Path();
     }
     const int nRuns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
@@ -270,10 +272,7 @@ int main(int argc, char** argv)
     }
     std::printf("  ConvertWav raw (.snd)       median %.3f s\n", bench::Median(snd.seconds));
 
-    if (bOwnFolder) {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    } else {
+    if (!ownFolder) {
         for (const std::string& path : {wav, ffmpegOut, folder + "/bench.adm", folder + "/bench.snd"}) {
             std::remove(path.c_str());
         }

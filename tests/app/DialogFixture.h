@@ -86,10 +86,11 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return m_pDlg->RunningWorkers() == 0; })) << "a worker did not end";
     }
 
-    // A click on a button as the event table receives it.
-    void Press(int nId)
+    // A click on a control as the event table receives it: a button's by default, or the
+    // notification of another kind (a radio button's, say).
+    void Press(int nId, wxEventType type = wxEVT_BUTTON)
     {
-        wxCommandEvent event(wxEVT_BUTTON, nId);
+        wxCommandEvent event(type, nId);
         event.SetEventObject(Ctrl(nId));
         Ctrl(nId)->HandleWindowEvent(event);
     }

@@ -6,10 +6,12 @@
 #include "app/DialogTemplate.h"
 #include "app/DialogViews.h"
 #include "app/ResourceIds.h"
-#include "app/UiCall.h"
+#include "app/Version.h"
+#include "ui/UiCall.h"
 
 #include "DialogFixture.h"
 #include "GuiTest.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -90,6 +92,13 @@ TEST_F(DialogTest, FirstDisplayShowsTheDownloadPageOnly)
     EXPECT_FALSE(m_pDlg->HasFlag(wxMAXIMIZE_BOX));
     EXPECT_TRUE(m_pDlg->m_hIcon.IsOk()) << "the dialog has no icon of its own";
     EXPECT_EQ(m_pDlg->m_hIcon.GetWidth(), 32);
+}
+
+TEST_F(DialogTest, CaptionShowsTheVersionThatTheProjectStates)
+{
+    EXPECT_STREQ(KX905_VERSION, KX905_PROJECT_VERSION) << "the program states a version of its own";
+    EXPECT_EQ(m_pDlg->GetTitle(), wxString::Format("KX905 Flashdesk v%d.%d%d", KX905_VERSION_MAJOR,
+                                                   KX905_VERSION_MINOR, KX905_VERSION_PATCH));
 }
 
 TEST_F(DialogTest, FirstDisplayHoldsTheDefaults)
@@ -284,9 +293,9 @@ TEST_F(DialogTest, ExchangeToTheControlsLeavesOneFlashTypeCheckedPerPage)
 
 TEST_F(DialogTest, UploadParsesBothFieldsAndChangesNothingElse)
 {
-    char szFolder[] = "/tmp/kx905uploadXXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const std::string strRecord = std::string(szFolder) + "/record.bin";
+    const TempFolder folder("kx905-upload");
+    ASSERT_TRUE(folder.Ok());
+    const std::string strRecord = folder / "record.bin";
     m_pDlg->m_strRecordPath = strRecord;
     m_pDlg->UpdateData(false);
     m_pDlg->m_ctrlUploadLog.Append("kept\r\n");
@@ -305,7 +314,7 @@ TEST_F(DialogTest, UploadParsesBothFieldsAndChangesNothingElse)
     for (const auto& c : cases) {
         m_pDlg->m_ctrlUploadStart.ChangeValue(c.pszStart);
         m_pDlg->m_ctrlUploadEnd.ChangeValue(c.pszEnd);
-        m_pDlg->OnBnClickedUpload();
+        Press(IDC_UPLOAD);
         EXPECT_EQ(m_pDlg->m_dwUploadStart, c.dwStart) << c.pszStart;
         EXPECT_EQ(m_pDlg->m_dwUploadEnd, c.dwEnd) << c.pszEnd;
     }
@@ -314,7 +323,6 @@ TEST_F(DialogTest, UploadParsesBothFieldsAndChangesNothingElse)
     EXPECT_EQ(m_pDlg->m_ctrlProgressLabel.GetLabel(), "0 / 0 Kbyte");
     EXPECT_EQ(m_pDlg->m_ctrlTimeLabel.GetLabel(), "0:00");
     EXPECT_EQ(m_pDlg->m_ctrlUploadStart.GetValue(), "0xabcdef00") << "Upload changed its own field";
-    rmdir(szFolder);
 }
 
 TEST_F(DialogTest, AddressFieldTakesOnlyHexDigitsAndKeepsItsTenCharacters)
@@ -443,15 +451,15 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
     ShowModeless();
     DialogDownloadView view(*m_pDlg);
     OnWorker([&] {
-        view.ProgressSetRange(0, 3);
-        view.ProgressSetStep(1);
-        view.ProgressSetPos(0);
-        view.ProgressStepIt();
-        view.ProgressSetShowText(true);
-        view.SetSizeLabel("128 / 292 Kbyte");
-        view.SetTimeLabel(" 1:05");
-        view.AppendLog("Func: Download\r\n");
-        view.ShowStopButton();
+        view.SetProgressRange(0, 3);
+        view.SetProgressStep(1);
+        view.SetProgress(0);
+        view.StepProgress();
+        view.ShowPercentage(true);
+        view.ShowAmount("128 / 292 Kbyte");
+        view.ShowElapsed(" 1:05");
+        view.Log("Func: Download\r\n");
+        view.Started();
     });
     EXPECT_EQ(m_pDlg->m_ctrlProgress.SetPos(0), 1) << "StepIt from the worker did not reach the bar";
     EXPECT_EQ(m_pDlg->m_ctrlProgressLabel.GetLabel(), "128 / 292 Kbyte");
@@ -462,7 +470,7 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
 
     // On another page the worker hides its button and shows none.
     ClickTab(2);
-    OnWorker([&] { view.ShowDownloadButton(m_pDlg->m_bDownloading); });
+    OnWorker([&] { view.Ended(m_pDlg->m_bDownloading); });
     EXPECT_FALSE(Ctrl(IDC_DOWNLOAD)->IsShown()) << "the Download button shows on the ADPCM page";
     EXPECT_FALSE(Ctrl(IDC_STOP)->IsShown());
     ClickTab(0);
@@ -472,9 +480,9 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
 TEST_F(DialogTest, CreateWorkerHandsTheImageToTheDownloadPage)
 {
     DialogCreateView view(*m_pDlg);
-    OnWorker([&] { view.HandOverToDownload("/data/sfs.bin", "0xabcdef00"); });
+    OnWorker([&] { view.HandOverImage("/data/sfs.bin", "0xabcdef00"); });
     CtrlAs<wxCheckBox>(IDC_AUTO_MOVE)->SetValue(false);
-    OnWorker([&] { view.UpdateDataFromControls(); });
+    OnWorker([&] { view.Completed(); });
     EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/sfs.bin");
     EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue(), "/data/sfs.bin");
     EXPECT_EQ(m_pDlg->m_ctrlDownloadAddress.GetValue(), "0xabcdef00");
@@ -496,13 +504,13 @@ unsigned BusyWorker(void* pParam)
             g_bWorkerSawStop = true;
             break;
         }
-        view.SetSizeLabel("1 / 2 Kbyte");
-        view.ProgressSetPos(g_nWorkerCalls.load() % 100);
-        view.AppendLog("x");
+        view.ShowAmount("1 / 2 Kbyte");
+        view.SetProgress(g_nWorkerCalls.load() % 100);
+        view.Log("x");
         ++g_nWorkerCalls;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    view.SetTimeLabel("0:00");
+    view.ShowElapsed("0:00");
     return 0;
 }
 

@@ -1,10 +1,11 @@
 // The Download button when the transfer library cannot be loaded: the loader's own box, then
-// the page as it was. No libFerrolink.so is on this test's library path.
+// the page as it was. No libFerrolink.so lies beside this test.
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
 
+#include "BinaryFolder.h"
 #include "DialogFixture.h"
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,9 @@ TEST_F(DownloadNoLibraryTest, TheLoadersBoxNamesTheMissingLibraryAndThePageComes
     ASSERT_EQ(boxes.m_boxes.size(), 1u) << ::testing::PrintToString(boxes.Texts());
     const BoxRecorder::Box& box = boxes.m_boxes[0];
     // glibc leaves no errno after a failed load; the loader reports ELIBACC then.
-    EXPECT_EQ(box.strText, "libFerrolink.so, failed with error " + std::to_string(ELIBACC) +
-                               ": libFerrolink.so: cannot open shared object file: No such file or directory");
+    EXPECT_EQ(box.strText, "libFerrolink.so, failed with error " + std::to_string(ELIBACC) + ": " +
+                               BinaryFolder() +
+                               "/libFerrolink.so: cannot open shared object file: No such file or directory");
     EXPECT_EQ(box.strCaption, "Error");
     EXPECT_EQ(box.pParent, nullptr) << "the loader's box has an owner";
     EXPECT_FALSE(Ctrl(IDC_STOP)->IsShown());

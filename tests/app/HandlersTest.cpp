@@ -5,7 +5,7 @@
 #include "app/CKX905Dlg.h"
 #include "app/FileChooser.h"
 #include "app/ResourceIds.h"
-#include "controls/FileListView.h"
+#include "controls/FileListRows.h"
 
 #include "DialogFixture.h"
 #include "GuiTest.h"
@@ -228,8 +228,8 @@ TEST_F(HandlersTest, TheFirstEditsMarkerStaysThroughLaterEdits)
 
 TEST_F(HandlersTest, AWorkersListEditsLeaveTheCaptionUnmarked)
 {
-    FileListView adpcm(m_pDlg->m_ctrlAdpcmList);
-    FileListView fileSystem(m_pDlg->m_ctrlFileSystemList);
+    FileListRows adpcm(m_pDlg->m_ctrlAdpcmList);
+    FileListRows fileSystem(m_pDlg->m_ctrlFileSystemList);
     m_pDlg->m_ctrlAdpcmList.AddItem("/snd/a.wav");
     OnWorker([&] {
         for (const FileListRow& row : adpcm.TakeRows()) {
@@ -373,7 +373,7 @@ TEST_F(HandlersTest, AFlashTypeClickTakesTheOtherSettingsAsTheyStand)
     CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
     CtrlAs<wxCheckBox>(IDC_VERIFY)->SetValue(false);
     m_pDlg->m_ctrlImageOffset.ChangeValue("0x00020000");
-    m_pDlg->OnBnClickedNandFlash();
+    Press(IDC_NAND_FLASH, wxEVT_RADIOBUTTON);
     EXPECT_EQ(m_pDlg->m_strDownloadPath, "/data/typed.bin");
     EXPECT_EQ(m_pDlg->m_bVerify, 0);
     EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue(), "/data/typed.bin");

@@ -1,6 +1,8 @@
 // The KX905 program as the user starts and ends it: its dialog comes up, and Esc, Enter in the
 // path field and the close box each end the program, also in the middle of a download.
+#include "BinaryFolder.h"
 #include "GuiTest.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -75,6 +77,24 @@ bool Exists(const std::string& strPath)
     return stat(strPath.c_str(), &st) == 0;
 }
 
+// The program of this build, beside this test.
+std::string Program()
+{
+    return BinaryFolder() + "/KX905";
+}
+
+// A copy of the program beside the simulated device that is slow enough to be stopped.
+std::string ProgramBesideSlowSim()
+{
+    return BinaryFolder() + "/slowsim/KX905";
+}
+
+// The folder of another libFerrolink.so, one without "Read".
+std::string NoReadFolder()
+{
+    return BinaryFolder() + "/noread";
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,7 +119,7 @@ protected:
     // Starts strProgram with the environment of this test plus extra, and waits until its
     // dialog is on the screen and the program handles its events; the pointer then rests over
     // the banner, where no control takes it, and the keys go to the dialog.
-    void Start(const std::string& strProgram = KX905_PROGRAM, const std::vector<std::string>& extra = {})
+    void Start(const std::string& strProgram = Program(), const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> environment(extra);
         for (char** ppsz = environ; *ppsz != nullptr; ++ppsz) {
@@ -234,36 +254,28 @@ class Scratch {
 public:
     Scratch()
     {
-        char szFolder[] = "/tmp/kx905programXXXXXX";
-        if (mkdtemp(szFolder) != nullptr) {
-            m_strFolder = szFolder;
+        if (m_folder.Ok()) {
             std::ofstream out(DataFile(), std::ios::binary);
             const std::vector<char> data(40 * 131072, '\x5a');
             out.write(data.data(), static_cast<std::streamsize>(data.size()));
         }
     }
-    ~Scratch()
-    {
-        for (const std::string& strPath : {DataFile(), Report(), Report() + ".running"}) {
-            unlink(strPath.c_str());
-        }
-        rmdir(m_strFolder.c_str());
-    }
 
     bool IsReady() const { return Exists(DataFile()); }
-    std::string DataFile() const { return m_strFolder + "/data.bin"; }
-    std::string Report() const { return m_strFolder + "/device.txt"; }
+    std::string DataFile() const { return m_folder / "data.bin"; }
+    std::string Report() const { return m_folder / "device.txt"; }
 
 private:
-    std::string m_strFolder;
+    TempFolder m_folder{"kx905-program"};
 };
 
 TEST_F(ProgramTest, EscDuringADownloadStopsItAndEndsTheProgramWithoutABox)
 {
     Scratch scratch;
     ASSERT_TRUE(scratch.IsReady());
-    // The library path comes before the program's own folder when the library is looked for.
-    Start(KX905_PROGRAM, {"KX905_SIM_REPORT=" + scratch.Report(), "LD_LIBRARY_PATH=" KX905_SLOW_SIM_FOLDER});
+    // The library beside the program is the one taken, whatever the library path names.
+    Start(ProgramBesideSlowSim(),
+          {"KX905_SIM_REPORT=" + scratch.Report(), "LD_LIBRARY_PATH=" + NoReadFolder()});
 
     // The path field has the focus; the Download button stands where the dialog's template puts
     // it, measured in the dialog units of the font that this process shares with the program.

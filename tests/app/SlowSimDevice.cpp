@@ -5,7 +5,7 @@
 // With KX905_SIM_REPORT naming a file, the device writes "<file>.running" once the download is
 // well under way, and "<file>" when the program closes it: "stop=<0|1>", whether the stop
 // packet came before the close.
-#include "SimDevice.h"
+#include "sim/SimDevice.h"
 
 #include <cstdio>
 #include <cstdlib>

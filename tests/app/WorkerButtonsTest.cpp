@@ -1,17 +1,17 @@
 // The Download, Stop, Convert and Create buttons of the real dialog, end to end: each click
 // starts its worker, which runs the real download, conversion or image build and reports
 // through the dialog's controls. The transfer library that the download loads is the simulated
-// KX905 device (its folder is on the library path of this test).
+// KX905 device, beside which this test sits.
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
-#include "app/UiCall.h"
-#include "controls/LocaleText.h"
+#include "ui/LocaleText.h"
+#include "ui/UiCall.h"
 
 #include "DialogFixture.h"
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 #include "GuiTest.h"
 #include "SimDeviceAccess.h"
-#include "SoundTestSupport.h"
+#include "WavFiles.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>

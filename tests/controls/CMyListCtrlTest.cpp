@@ -1,7 +1,7 @@
 // The numbered file list: its numbering through appends and deletions, the paths it keeps, and
-// a worker editing it through FileListView while the user edits it too.
+// a worker editing it through FileListRows while the user edits it too.
 #include "controls/CMyListCtrl.h"
-#include "controls/FileListView.h"
+#include "controls/FileListRows.h"
 
 #include "GuiTest.h"
 
@@ -223,8 +223,8 @@ TEST_F(ListTest, HeaderClickLeavesTheOrder)
 TEST_F(ListTest, WorkerEditsWhileTheUserEdits)
 {
     // A worker appends (like Convert moving results) and removes the rows it took (like Create
-    // with auto-move), each through FileListView, while the user adds and removes rows.
-    FileListView view(*m_pList);
+    // with auto-move), each through FileListRows, while the user adds and removes rows.
+    FileListRows view(*m_pList);
     constexpr int kWorkerRows = 150;
     std::atomic<bool> bDone{false};
     std::thread worker([&] {

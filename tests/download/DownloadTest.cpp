@@ -1,9 +1,9 @@
 // The download against the simulated KX905 device, loaded through LoadDll by its file name.
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 #include "SimDeviceAccess.h"
 
+#include "common/ExclusiveFile.h"
 #include "download/Download.h"
-#include "download/ExclusiveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -919,7 +919,7 @@ TEST_F(DownloadTest, SendsTheFileFromAPageAlignedBlock)
 
 // ---- Binding the simulated library by its file name --------------------------------------------
 
-TEST(LoadDllOnTheSearchPath, BindsTheFourExportsOfTheLoadedModule)
+TEST(LoadDllBesideTheProgram, BindsTheFourExportsOfTheLoadedModule)
 {
     const BoundLibrary library = BindLibrary();
 
@@ -932,7 +932,7 @@ TEST(LoadDllOnTheSearchPath, BindsTheFourExportsOfTheLoadedModule)
     EXPECT_EQ(reinterpret_cast<void*>(library.pfnClose), ::dlsym(library.hModule, "Close"));
 }
 
-TEST(LoadDllOnTheSearchPath, SecondBindingFindsTheLibraryAsTheFirstLeftIt)
+TEST(LoadDllBesideTheProgram, SecondBindingFindsTheLibraryAsTheFirstLeftIt)
 {
     sim::IDevice& device = LoadedSimDevice();
     device.Reset({});
@@ -952,7 +952,7 @@ TEST(LoadDllOnTheSearchPath, SecondBindingFindsTheLibraryAsTheFirstLeftIt)
     EXPECT_FALSE(device.IsOpen());
 }
 
-TEST(LoadDllOnTheSearchPath, NoExportsToBindIsSuccess)
+TEST(LoadDllBesideTheProgram, NoExportsToBindIsSuccess)
 {
     RecordingBox box;
     void* hModule = nullptr;

@@ -1,5 +1,7 @@
-// Binding when no libFerrolink.so is on the search path, or a broken one.
-#include "DownloadTestSupport.h"
+// Binding when no libFerrolink.so lies beside this test or where an installation puts it, or
+// when the one found is broken.
+#include "BinaryFolder.h"
+#include "DownloadSupport.h"
 
 #include "download/Download.h"
 #include "download/LoadDll.h"
@@ -12,9 +14,14 @@ namespace {
 
 // glibc leaves no errno after a failed load, so the box carries the code chosen for that case.
 const std::string kCode = std::to_string(ELIBACC);
-const std::string kMissingText = "libFerrolink.so, failed with error " + kCode +
-                                 ": libFerrolink.so: cannot open shared object file: "
-                                 "No such file or directory";
+
+// The box for a library that is nowhere: the system's text is that of the first place looked
+// at, beside the program.
+std::string MissingText()
+{
+    return "libFerrolink.so, failed with error " + kCode + ": " + BinaryFolder() +
+           "/libFerrolink.so: cannot open shared object file: No such file or directory";
+}
 
 TEST(MissingLibrary, LoaderBoxNamesTheFileTheCodeAndTheSystemText)
 {
@@ -24,14 +31,14 @@ TEST(MissingLibrary, LoaderBoxNamesTheFileTheCodeAndTheSystemText)
 
     EXPECT_FALSE(LoadDll(hModule, FERROLINK_FILE_NAME, {{pfnOpen, "OpenDevice"}}, box));
 
-    EXPECT_EQ(box.texts, std::vector<std::string>{kMissingText});
+    EXPECT_EQ(box.texts, std::vector<std::string>{MissingText()});
     EXPECT_EQ(hModule, nullptr);
     EXPECT_EQ(pfnOpen, nullptr);
 }
 
 TEST(MissingLibrary, BrokenLibraryIsALoadFailureWithItsOwnText)
 {
-    // The folder on the search path holds this file, which is no shared object.
+    // This test's folder holds this file, which is no shared object.
     void* hModule = nullptr;
     RecordingBox box;
 
@@ -39,9 +46,11 @@ TEST(MissingLibrary, BrokenLibraryIsALoadFailureWithItsOwnText)
 
     ASSERT_EQ(box.texts.size(), 1u);
     const std::string& strText = box.texts[0];
-    EXPECT_EQ(strText.rfind("libFerrolinkBroken.so, failed with error " + kCode + ": /", 0), 0u)
+    EXPECT_EQ(strText.rfind("libFerrolinkBroken.so, failed with error " + kCode + ": " +
+                                BinaryFolder() + "/libFerrolinkBroken.so: ",
+                            0),
+              0u)
         << strText;
-    EXPECT_NE(strText.find("/libFerrolinkBroken.so: "), std::string::npos) << strText;
 }
 
 TEST(MissingLibrary, LongSystemTextIsShownWhole)
@@ -53,7 +62,8 @@ TEST(MissingLibrary, LongSystemTextIsShownWhole)
     EXPECT_FALSE(LoadDll(hModule, strName.c_str(), {}, box));
 
     ASSERT_EQ(box.texts.size(), 1u);
-    const std::string strPrefix = strName + ", failed with error " + kCode + ": " + strName + ":";
+    const std::string strPrefix =
+        strName + ", failed with error " + kCode + ": " + BinaryFolder() + "/" + strName + ":";
     EXPECT_EQ(box.texts[0].rfind(strPrefix, 0), 0u) << "the text was cut";
 }
 
@@ -62,7 +72,7 @@ TEST(MissingLibrary, DownloadShowsTheLoaderBoxThenRestoresThePage)
     const LoneDownload run = RunLoneDownload();
 
     EXPECT_EQ(run.outcome, DownloadOutcome::BindingFailed);
-    std::vector<std::string> expected = {"StopButton", "Loader: " + kMissingText};
+    std::vector<std::string> expected = {"StopButton", "Loader: " + MissingText()};
     for (const std::string& s : RestoredPageEvents()) {
         expected.push_back(s);
     }

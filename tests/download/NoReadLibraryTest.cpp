@@ -1,5 +1,7 @@
-// Binding a libFerrolink.so that loads but lacks "Read" (the library of tests/download/noread).
-#include "DownloadTestSupport.h"
+// Binding a libFerrolink.so that loads but lacks "Read" (the library of tests/download/noread,
+// beside this test).
+#include "BinaryFolder.h"
+#include "DownloadSupport.h"
 
 #include "download/Download.h"
 #include "download/LoadDll.h"
@@ -18,7 +20,8 @@ int UnboundClose(void) { return -1; }
 
 int LibraryCalls()
 {
-    void* hModule = ::dlopen(FERROLINK_FILE_NAME, RTLD_NOW | RTLD_NOLOAD);
+    const std::string strLibrary = BinaryFolder() + "/" + FERROLINK_FILE_NAME;
+    void* hModule = ::dlopen(strLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (hModule == nullptr) {
         return 0;  // never loaded, so never called
     }

@@ -1,6 +1,6 @@
 // The download against the shipped libFerrolink.so, bound by file name, on a machine with no
 // KX905 attached: the real library must bind, and the user hears only that nothing is there.
-#include "DownloadTestSupport.h"
+#include "DownloadSupport.h"
 
 #include "download/Download.h"
 #include "download/LoadDll.h"

@@ -1,9 +1,11 @@
 #include "sfs/CreateRun.h"
 
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 
 #include "SmallDisk.h"
+#include "RowList.h"
+#include "TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -48,67 +50,29 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// The FileSystem page's list as the run sees it; the hook plays the user editing the list.
-class FakeFileList : public IFileListView {
+// Records every call the run makes on its report, in order, as one line each.
+class RecordingView : public ICreateReport {
 public:
-    uint64_t Add(const std::string& strPath)
-    {
-        rows.push_back({++m_nLastId, strPath});
-        return m_nLastId;
-    }
-    std::vector<FileListRow> TakeRows() override { return rows; }
-    void RemoveRow(uint64_t nId) override
-    {
-        removed.push_back(nId);
-        rows.erase(std::remove_if(rows.begin(), rows.end(),
-                                  [nId](const FileListRow& r) { return r.nId == nId; }),
-                   rows.end());
-        if (onRemove) {
-            onRemove();
-        }
-    }
-    void AddRow(const std::string& strPath) override { Add(strPath); }
-
-    std::vector<std::string> Paths() const
-    {
-        std::vector<std::string> paths;
-        for (const auto& r : rows) {
-            paths.push_back(r.strPath);
-        }
-        return paths;
-    }
-
-    std::vector<FileListRow> rows;
-    std::vector<uint64_t> removed;
-    std::function<void()> onRemove;
-
-private:
-    uint64_t m_nLastId = 0;
-};
-
-// Records every call the run makes on the dialog, in order, as one line each.
-class RecordingView : public ICreateView {
-public:
-    IFileListView& FileSystemList() override { return list; }
+    IFileRows& Sources() override { return list; }
     void ShowMessage(const std::string& s) override { Record("box " + s); }
     bool AskYesNo(const std::string& s) override
     {
         Record("ask " + s);
         return false;
     }
-    void AppendLog(const std::string& s) override { Record("log " + s); }
-    void ProgressSetRange(int lo, int hi) override { Record(FormatText("range %d %d", lo, hi)); }
-    void ProgressSetStep(int n) override { Record(FormatText("step %d", n)); }
-    void ProgressSetPos(int n) override { Record(FormatText("pos %d", n)); }
-    void ProgressStepIt() override { Record("stepit"); }
-    void ProgressSetShowText(bool b) override { Record(b ? "text on" : "text off"); }
-    void SetSizeLabel(const std::string& s) override { Record("size " + s); }
-    void SetTimeLabel(const std::string& s) override { Record("time " + s); }
-    void HandOverToDownload(const std::string& strPath, const std::string& strAddress) override
+    void Log(const std::string& s) override { Record("log " + s); }
+    void SetProgressRange(int lo, int hi) override { Record(FormatText("range %d %d", lo, hi)); }
+    void SetProgressStep(int n) override { Record(FormatText("step %d", n)); }
+    void SetProgress(int n) override { Record(FormatText("pos %d", n)); }
+    void StepProgress() override { Record("stepit"); }
+    void ShowPercentage(bool b) override { Record(b ? "text on" : "text off"); }
+    void ShowAmount(const std::string& s) override { Record("size " + s); }
+    void ShowElapsed(const std::string& s) override { Record("time " + s); }
+    void HandOverImage(const std::string& strPath, const std::string& strAddress) override
     {
         Record("handover " + strPath + " " + strAddress);
     }
-    void UpdateDataFromControls() override { Record("update from controls"); }
+    void Completed() override { Record("update from controls"); }
 
     std::vector<std::string> Matching(const std::string& strPrefix) const
     {
@@ -121,7 +85,7 @@ public:
         return out;
     }
 
-    FakeFileList list;
+    RowList list;
     std::vector<std::string> events;
     std::function<void(const std::string&)> onEvent;
 
@@ -212,14 +176,12 @@ class CreateRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/kx905-sfs-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        m_dir = templ;
+        ASSERT_TRUE(m_folder.Ok());
+        m_dir = m_folder.Path();
         m_image = PathOf("sfs.bin");
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    std::string PathOf(const std::string& name) const { return m_dir + "/" + name; }
+    std::string PathOf(const std::string& name) const { return m_folder.PathOf(name); }
 
     // Writes a file (creating its folder) and lists it on the FileSystem page.
     std::string AddFile(const std::string& name, const std::string& bytes)
@@ -249,6 +211,7 @@ protected:
 
     std::vector<std::string> Boxes() const { return m_view.Matching("box "); }
 
+    TempFolder m_folder{"kx905-sfs"};
     std::string m_dir;
     std::string m_image;
     RecordingView m_view;

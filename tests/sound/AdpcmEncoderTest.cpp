@@ -1,7 +1,7 @@
 #include "sound/AdpcmEncoder.h"
 #include "sound/ImaAdpcmTables.h"
 
-#include "SoundTestSupport.h"
+#include "WavFiles.h"
 
 #include <gtest/gtest.h>
 

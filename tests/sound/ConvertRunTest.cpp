@@ -1,8 +1,10 @@
 #include "sound/ConvertRun.h"
 
-#include "download/ExclusiveFile.h"
+#include "TempFolder.h"
+#include "RowList.h"
+#include "WavFiles.h"
+#include "common/ExclusiveFile.h"
 #include "sound/AdpcmEncoder.h"
-#include "SoundTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,35 +21,8 @@ using namespace soundtest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// A file list as the run sees it: rows with identities, as CMyListCtrl::AddItem gives them.
-class FakeFileList : public IFileListView {
-public:
-    std::vector<FileListRow> TakeRows() override { return m_rows; }
-    void RemoveRow(uint64_t nId) override
-    {
-        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(),
-                                    [nId](const FileListRow& row) { return row.nId == nId; }),
-                     m_rows.end());
-    }
-    void AddRow(const std::string& strPath) override { m_rows.push_back({m_nNextId++, strPath}); }
-
-    std::vector<std::string> Paths() const
-    {
-        std::vector<std::string> paths;
-        for (const FileListRow& row : m_rows) {
-            paths.push_back(row.strPath);
-        }
-        return paths;
-    }
-
-private:
-    std::vector<FileListRow> m_rows;
-    uint64_t m_nNextId = 1;
-};
-
-// Records every call as one line of text, in order. Sizes can be faked per path; the others
-// are the real ones.
-class FakeConvertView : public IConvertView {
+// Records every call as one line of text, in order.
+class FakeConvertView : public IConvertReport {
 public:
     void ShowMessage(const std::string& strText) override
     {
@@ -57,29 +32,24 @@ public:
         }
     }
     bool AskYesNo(const std::string&) override { return false; }
-    void AppendLog(const std::string& strText) override
+    void Log(const std::string& strText) override
     {
         events.push_back("log " + strText);
         log += strText;
     }
-    void ProgressSetRange(int nLower, int nUpper) override
+    void SetProgressRange(int nLower, int nUpper) override
     {
         events.push_back("range " + std::to_string(nLower) + ".." + std::to_string(nUpper));
     }
-    void ProgressSetStep(int nStep) override { events.push_back("step " + std::to_string(nStep)); }
-    void ProgressSetPos(int nPos) override { events.push_back("pos " + std::to_string(nPos)); }
-    void ProgressStepIt() override { events.push_back("stepit"); }
-    void ProgressSetShowText(bool bShow) override { events.push_back(bShow ? "text on" : "text off"); }
-    void SetSizeLabel(const std::string& strText) override { events.push_back("size " + strText); }
-    void SetTimeLabel(const std::string& strText) override { events.push_back("time " + strText); }
-    IFileListView& AdpcmList() override { return adpcmList; }
-    IFileListView& FileSystemList() override { return fileSystemList; }
-    void RedrawAfterRun() override { events.push_back("redraw"); }
-    uint64_t FileSize(const std::string& strPath) override
-    {
-        const auto it = fakeSizes.find(strPath);
-        return it != fakeSizes.end() ? it->second : ExclusiveFileSize(strPath);
-    }
+    void SetProgressStep(int nStep) override { events.push_back("step " + std::to_string(nStep)); }
+    void SetProgress(int nPos) override { events.push_back("pos " + std::to_string(nPos)); }
+    void StepProgress() override { events.push_back("stepit"); }
+    void ShowPercentage(bool bShow) override { events.push_back(bShow ? "text on" : "text off"); }
+    void ShowAmount(const std::string& strText) override { events.push_back("size " + strText); }
+    void ShowElapsed(const std::string& strText) override { events.push_back("time " + strText); }
+    IFileRows& Inputs() override { return adpcmList; }
+    IFileRows& Outputs() override { return fileSystemList; }
+    void Finished() override { events.push_back("redraw"); }
 
     // The events whose line starts with one of the prefixes.
     std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const
@@ -96,9 +66,8 @@ public:
         return out;
     }
 
-    FakeFileList adpcmList;
-    FakeFileList fileSystemList;
-    std::map<std::string, uint64_t> fakeSizes;
+    RowList adpcmList;
+    RowList fileSystemList;
     std::function<void(const std::string&)> onMessage;
     std::vector<std::string> events;
     std::string log;
@@ -136,7 +105,7 @@ protected:
         const std::string path = m_dir / name;
         WriteBytes(path, CanonicalWav(Samples16({100, -200, 300, -400, 500, -600, 700, -800})));
         if (nFakeSize != 0) {
-            m_view.fakeSizes[path] = nFakeSize;
+            m_fakeSizes[path] = nFakeSize;
         }
         m_view.adpcmList.AddRow(path);
         return path;
@@ -150,13 +119,19 @@ protected:
         return path;
     }
 
+    // Sizes can be faked per path; the others are the real ones.
     void Run(bool bAdpcm, bool bAutoMove)
     {
-        ConvertRun(m_view, m_clock).Run(bAdpcm, bAutoMove);
+        const auto fileSize = [this](const std::string& strPath) {
+            const auto it = m_fakeSizes.find(strPath);
+            return it != m_fakeSizes.end() ? it->second : ExclusiveFileSize(strPath);
+        };
+        ConvertRun(m_view, m_clock, fileSize).Run({bAdpcm, bAutoMove});
     }
 
-    ScratchDir m_dir;
+    TempFolder m_dir;
     FakeConvertView m_view;
+    std::map<std::string, uint64_t> m_fakeSizes;
     ScriptedClock m_clock{{1000}};
 };
 
@@ -357,19 +332,6 @@ TEST_F(ConvertRunTest, ASecondRunReplacesTheOutputsOfTheFirst)
 
     EXPECT_THAT(m_view.Only({"message"}), IsEmpty()) << "only outputs of the same run are kept";
     EXPECT_EQ(m_view.log, Done("a.wav") + Done("a.wav"));
-}
-
-TEST(ExclusiveFileSize, IsZeroForAFileThatCannotBeOpened)
-{
-    ScratchDir dir;
-    ASSERT_TRUE(dir.Ok());
-    const std::string path = dir / "x.wav";
-    EXPECT_EQ(ExclusiveFileSize(path), 0u);
-    WriteBytes(path, std::string(1234, 'x'));
-    EXPECT_EQ(ExclusiveFileSize(path), 1234u);
-    ExclusiveFile holder;
-    ASSERT_TRUE(holder.Open(path, ExclusiveFile::Mode::Read));
-    EXPECT_EQ(ExclusiveFileSize(path), 0u);
 }
 
 }  // namespace

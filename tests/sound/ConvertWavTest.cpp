@@ -1,8 +1,11 @@
 #include "sound/AdpcmEncoder.h"
 #include "sound/ConvertWav.h"
 
-#include "download/ExclusiveFile.h"
-#include "SoundTestSupport.h"
+#include "Sanitizers.h"
+#include "SilentReport.h"
+#include "TempFolder.h"
+#include "WavFiles.h"
+#include "common/ExclusiveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +51,8 @@ protected:
         return path;
     }
 
-    ScratchDir m_dir;
-    MessageRecorder m_view;
+    TempFolder m_dir;
+    SilentReport<> m_view;
 };
 
 // ---- the output name ----
@@ -446,16 +449,10 @@ template <typename Resource, typename Fn>
 #define EXPECT_TRUE_UNDER_LIMIT(resource, limit, fn) \
     EXPECT_EXIT(ExitWithResultUnderLimit((resource), (limit), (fn)), ::testing::ExitedWithCode(0), "")
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX905_UNDER_ASAN 1
-#else
-#define KX905_UNDER_ASAN 0
-#endif
-
 TEST_F(ConvertWavTest, AHeaderClaiming4GiBDoesNotTake4GiB)
 {
-    if (KX905_UNDER_ASAN) {
-        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+    if (KX905_UNDER_SANITIZER) {
+        GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
     }
     std::string bytes = CanonicalWav("");
     bytes.replace(40, 4, Le32(0xFFFFFFFFu));
@@ -473,8 +470,8 @@ TEST_F(ConvertWavTest, AHeaderClaiming4GiBDoesNotTake4GiB)
 
 TEST_F(ConvertWavTest, SampleDataThatDoesNotFitInMemoryIsReported)
 {
-    if (KX905_UNDER_ASAN) {
-        GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+    if (KX905_UNDER_SANITIZER) {
+        GTEST_SKIP() << "an address-space limit cannot be set under a sanitizer";
     }
     // A sparse file of 1.5 GiB: no disk space taken, but too large for a 1 GiB address space.
     std::string bytes = CanonicalWav("");

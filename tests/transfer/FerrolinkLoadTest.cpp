@@ -1,10 +1,13 @@
-// The built library as the tool meets it: loaded by file name, its four functions bound by
-// name, with no KX905 attached to this machine.
+// The built library as the tool meets it: loaded from beside this test, as the program loads it
+// from beside itself, its four functions bound by name, with no KX905 attached to this machine.
+#include "BinaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -21,8 +24,9 @@ T Bind(void* hLibrary, const char* pszName)
 
 TEST(FerrolinkLoadTest, OpensNothingWithoutADeviceAndMovesNoBytes)
 {
-    void* hLibrary = dlopen(FERROLINK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(hLibrary, nullptr) << "the tool could not load " FERROLINK_LIBRARY ": " << dlerror();
+    const std::string strLibrary = BinaryFolder() + "/libFerrolink.so";
+    void* hLibrary = dlopen(strLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(hLibrary, nullptr) << "the tool could not load " << strLibrary << ": " << dlerror();
 
     auto pfnOpenDevice = Bind<PFN_OPENDEVICE>(hLibrary, "OpenDevice");
     auto pfnWrite = Bind<PFN_WRITE>(hLibrary, "Write");

@@ -1,6 +1,6 @@
 #include "app/AppMessageBox.h"
 
-#include "controls/LocaleText.h"
+#include "ui/LocaleText.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

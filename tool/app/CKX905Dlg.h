@@ -1,13 +1,13 @@
 // CKX905Dlg: the main dialog, the program's only window and the one block of state that the
-// whole tool shares. Its members are public: the worker procedures reach them through the
-// dialog they are given.
+// whole tool shares. Its settings and controls are public: the workers' views carry out on them
+// what a run reports, and the workers take their settings from them.
 //
 // Threads: the windows and every member except m_nStopFlag and m_bDownloading belong to the
-// user-interface thread. A worker reaches them only through CallOnUiThread (directly or through
-// the views of DialogViews.h) and is started with BeginWorker, so that the dialog outlives it:
-// the destructor asks a running download to stop and then waits for every worker, serving
-// their calls and nothing else meanwhile. From then on the dialog is closing: the boxes that
-// workers ask for are not shown.
+// user-interface thread. A worker reaches them only through CallOnUiThread (in its settings
+// function and in its view, DialogViews.h) and is started with BeginWorker, so that the dialog
+// outlives it: the destructor asks a running download to stop and then waits for every worker,
+// serving their calls and nothing else meanwhile. From then on the dialog is closing: the boxes
+// that workers ask for are not shown.
 #pragma once
 
 #include "app/CTabCtrl.h"
@@ -17,6 +17,9 @@
 #include "controls/CMyListCtrl.h"
 #include "controls/CMyOutputEdit.h"
 #include "controls/CTextProgressCtrl.h"
+#include "download/Download.h"
+#include "sfs/CreateRun.h"
+#include "sound/ConvertRun.h"
 
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -30,6 +33,12 @@
 
 class CDataExchange;
 
+// The dialog's code is one class in five files, one for each of its jobs:
+//   CKX905Dlg.cpp         the class itself: message map, construction, data exchange, ending;
+//   BuildFromTemplate.cpp the controls made from the template, and their initialisation;
+//   PageSwitching.cpp     which page's controls are shown, by tab and by keyboard;
+//   MessageHandlers.cpp   the handlers of the buttons, boxes and lists;
+//   WorkerProcedures.cpp  the worker-thread procedures and the settings each of them takes.
 class CKX905Dlg : public wxDialog {
 public:
     // Builds the dialog window and its controls from the template and initialises it
@@ -55,14 +64,20 @@ public:
     // Whether the dialog is going away and only waits for its workers. User-interface thread.
     bool IsClosing() const { return m_bClosing; }
 
-    // The icon shown while the minimised window is dragged.
-    const wxIcon& OnQueryDragIcon() const;
-
     // Where the Add and Open buttons get their files: the platform's file dialog, unless a test
     // puts in a chooser of its own (null puts the platform's back). The chooser must outlive
     // its use here.
     void SetFileChooser(IFileChooser* pChooser);
-    IFileChooser& FileChooser() const { return *m_pFileChooser; }
+
+    // The settings each worker takes once, at its start. Each copies the members its run needs
+    // in one call on the user-interface thread, which alone writes them, so that a run sees one
+    // consistent set of settings whatever the user changes while it goes on. Any thread.
+    DownloadSettings TakeDownloadSettings();
+    ConvertSettings TakeConvertSettings();
+    CreateFsSettings TakeCreateFsSettings();
+
+    // The Convert worker's last step: a Convert click starts a conversion again. Any thread.
+    void EndConverting();
 
     // Bound settings and labels; paths and texts are multibyte text of the current locale.
     std::string m_strDownloadPath;
@@ -92,8 +107,6 @@ public:
     uint8_t m_byUploadDevice = 0;
     uint8_t m_byUploadSpiChannel = 0;
     int m_nCurTab = 0;
-    // Set from the Convert click until its worker's last step; user-interface thread only.
-    bool m_bConverting = false;
     // Controls; each gets its window from its template row when the dialog is built.
     wxStaticText m_ctrlProgressLabel;
     wxStaticText m_ctrlTimeLabel;
@@ -114,9 +127,22 @@ public:
     wxIcon m_hIcon;
     CTabCtrl m_ctrlTab;
 
-    // Message handlers.
-    void OnPaint(wxPaintEvent& event);
+protected:
+    void DoDataExchange(CDataExchange* pDX);
+    bool OnInitDialog();
+
+private:
+    // Building (BuildFromTemplate.cpp).
+    void BuildFromTemplate();
+
+    // Page switching (PageSwitching.cpp).
     void OnTcnSelchangeTab(wxCommandEvent& event);
+    // Ctrl+Tab and the like: true when the key changed the page.
+    bool ChangePageFromKeyboard(const wxKeyEvent& event);
+    // Shows or hides the SPI controls of page nPage (0 Download, 1 Upload).
+    void ShowSpiControls(int nPage, bool bShow);
+
+    // Message handlers (MessageHandlers.cpp).
     void OnBnClickedDownloadOpen();
     void OnBnClickedNandFlash();
     void OnBnClickedNorFlash();
@@ -140,43 +166,47 @@ public:
     void OnBnClickedOption();
     void OnBnClickedStop();
 
+    void AddFiles(CMyListCtrl& list, const char* pszFilter);
+    void RemoveSelectedFiles(CMyListCtrl& list);
+    void ChoosePath(std::string& strMember, const FileChooserRequest& request);
+    // nPage 0 Download, 1 Upload; nType 0 NOR, 1 NAND, 2 SPI.
+    void ChooseFlashType(int nPage, int nType);
+    void StoreSelection(const wxItemContainerImmutable& list, uint8_t& byIndex);
+
+    // The class itself (CKX905Dlg.cpp).
     // Hands a control notification to a handler of the map, which takes no arguments.
     template <void (CKX905Dlg::*Handler)()>
     void OnCommandEvent(wxCommandEvent&)
     {
         (this->*Handler)();
     }
-
+    // The minimised window's icon, drawn into its client area, and the icon shown while it is
+    // dragged: Windows asks for both; on Linux nothing does (CKX905Dlg.cpp).
+    void OnPaint(wxPaintEvent& event);
+    const wxIcon& OnQueryDragIcon() const;
+    void OnCharHook(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
     // Enter: an exchange from the controls, then the dialog ends. Esc and the close box: the
     // dialog ends without an exchange.
     void OnOK();
     void OnCancel();
 
-protected:
-    void DoDataExchange(CDataExchange* pDX);
-    bool OnInitDialog();
-
-private:
-    void BuildFromTemplate();
-    void OnCharHook(wxKeyEvent& event);
-    void ChangePageFromKeyboard(int nStep);
-    void OnClose(wxCloseEvent& event);
-
     WorkerThreads m_workers;
     bool m_bClosing = false;
+    // Set from the Convert click until its worker's last step; user-interface thread only.
+    bool m_bConverting = false;
     PlatformFileChooser m_platformFileChooser;
     IFileChooser* m_pFileChooser = &m_platformFileChooser;
 
     wxDECLARE_EVENT_TABLE();
 };
 
-// The Upload worker: takes the dialog as its argument and ends at once.
+// The worker-thread procedures (WorkerProcedures.cpp). Each takes the dialog as its argument,
+// takes its settings once at its start (CKX905Dlg::TakeDownloadSettings and the others), and
+// reaches the dialog only through its view (DialogViews.h). The Upload worker ends at once. The
+// Download and Convert workers return 0; the Create worker returns its run's exit code
+// (CreateFsRun::Run).
 unsigned UploadThreadProc(void* pParam);
-
-// The workers of the Download, Convert and Create buttons. Each takes the dialog as its
-// argument, reads the settings it needs once at its start on the user-interface thread, and
-// reaches the dialog only through its view (DialogViews.h). The Download and Convert workers
-// return 0; the Create worker returns its run's exit code (CreateFsRun::Run).
 unsigned DownloadThreadProc(void* pParam);
 unsigned ConvertThreadProc(void* pParam);
 unsigned CreateFsThreadProc(void* pParam);

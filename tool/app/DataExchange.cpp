@@ -1,6 +1,6 @@
 #include "app/DataExchange.h"
 
-#include "controls/LocaleText.h"
+#include "ui/LocaleText.h"
 
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>

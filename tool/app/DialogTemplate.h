@@ -3,6 +3,8 @@
 // from these rows when the dialog is built (CKX905Dlg).
 #pragma once
 
+#include "app/Version.h"
+
 #include <cstddef>
 
 enum class DlgItemKind {
@@ -37,7 +39,14 @@ struct DlgItemTemplate {
     unsigned nStyle;
 };
 
-inline constexpr const char KX905_DIALOG_CAPTION[] = "KX905 Flashdesk v1.25";
+#define KX905_TEXT_OF(x) #x
+#define KX905_TEXT(x) KX905_TEXT_OF(x)
+
+// The caption shows the version as the major number, a dot, then the minor and the patch
+// number run together: "v1.25" for 1.2.5.
+inline constexpr const char KX905_DIALOG_CAPTION[] =
+    "KX905 Flashdesk v" KX905_TEXT(KX905_VERSION_MAJOR) "." KX905_TEXT(KX905_VERSION_MINOR)
+        KX905_TEXT(KX905_VERSION_PATCH);
 inline constexpr int KX905_DIALOG_CX = 180;  // client size in dialog units
 inline constexpr int KX905_DIALOG_CY = 283;
 

@@ -3,21 +3,22 @@
 #include "app/AppMessageBox.h"
 #include "app/CKX905Dlg.h"
 #include "app/ResourceIds.h"
-#include "app/UiCall.h"
 #include "app/WindowFocus.h"
-#include "controls/LocaleText.h"
+#include "ui/LocaleText.h"
+#include "ui/UiCall.h"
 
 #include <wx/msgdlg.h>
 
-template <class View>
-DialogWorkerView<View>::DialogWorkerView(CKX905Dlg& dlg, CMyOutputEdit& log) : m_dlg(dlg), m_log(log)
+template <class Report>
+DialogWorkerView<Report>::DialogWorkerView(CKX905Dlg& dlg, CMyOutputEdit& log)
+    : m_dlg(dlg), m_log(log)
 {
 }
 
 // A closing dialog shows no box: the user has asked the program to end, and a box would
 // outlive the window it belongs to. A question then counts as answered No.
-template <class View>
-void DialogWorkerView<View>::ShowMessage(const std::string& strText)
+template <class Report>
+void DialogWorkerView<Report>::ShowMessage(const std::string& strText)
 {
     CallOnUiThread([&] {
         if (!m_dlg.IsClosing()) {
@@ -26,8 +27,8 @@ void DialogWorkerView<View>::ShowMessage(const std::string& strText)
     });
 }
 
-template <class View>
-bool DialogWorkerView<View>::AskYesNo(const std::string& strText)
+template <class Report>
+bool DialogWorkerView<Report>::AskYesNo(const std::string& strText)
 {
     int nAnswer = wxNO;
     CallOnUiThread([&] {
@@ -38,57 +39,57 @@ bool DialogWorkerView<View>::AskYesNo(const std::string& strText)
     return nAnswer == wxYES;
 }
 
-template <class View>
-void DialogWorkerView<View>::AppendLog(const std::string& strText)
+template <class Report>
+void DialogWorkerView<Report>::Log(const std::string& strText)
 {
     m_log.Append(strText);
 }
 
-template <class View>
-void DialogWorkerView<View>::ProgressSetRange(int nLower, int nUpper)
+template <class Report>
+void DialogWorkerView<Report>::SetProgressRange(int nLower, int nUpper)
 {
     CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetRange(nLower, nUpper); });
 }
 
-template <class View>
-void DialogWorkerView<View>::ProgressSetStep(int nStep)
+template <class Report>
+void DialogWorkerView<Report>::SetProgressStep(int nStep)
 {
     CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetStep(nStep); });
 }
 
-template <class View>
-void DialogWorkerView<View>::ProgressSetPos(int nPos)
+template <class Report>
+void DialogWorkerView<Report>::SetProgress(int nPos)
 {
     CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetPos(nPos); });
 }
 
-template <class View>
-void DialogWorkerView<View>::ProgressStepIt()
+template <class Report>
+void DialogWorkerView<Report>::StepProgress()
 {
     CallOnUiThread([&] { m_dlg.m_ctrlProgress.StepIt(); });
 }
 
-template <class View>
-void DialogWorkerView<View>::ProgressSetShowText(bool bShow)
+template <class Report>
+void DialogWorkerView<Report>::ShowPercentage(bool bShow)
 {
     CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetShowText(bShow); });
 }
 
-template <class View>
-void DialogWorkerView<View>::SetSizeLabel(const std::string& strText)
+template <class Report>
+void DialogWorkerView<Report>::ShowAmount(const std::string& strText)
 {
     CallOnUiThread([&] { m_dlg.m_ctrlProgressLabel.SetLabel(LocaleTextToWx(strText.c_str())); });
 }
 
-template <class View>
-void DialogWorkerView<View>::SetTimeLabel(const std::string& strText)
+template <class Report>
+void DialogWorkerView<Report>::ShowElapsed(const std::string& strText)
 {
     CallOnUiThread([&] { m_dlg.m_ctrlTimeLabel.SetLabel(LocaleTextToWx(strText.c_str())); });
 }
 
-template class DialogWorkerView<IDownloadView>;
-template class DialogWorkerView<IConvertView>;
-template class DialogWorkerView<ICreateView>;
+template class DialogWorkerView<IDownloadReport>;
+template class DialogWorkerView<IConvertReport>;
+template class DialogWorkerView<ICreateReport>;
 
 DialogDownloadView::DialogDownloadView(CKX905Dlg& dlg) : DialogWorkerView(dlg, dlg.m_ctrlDownloadLog)
 {
@@ -118,12 +119,12 @@ void SwapDownloadButtons(CKX905Dlg& dlg, int nHide, int nShow)
 
 }  // namespace
 
-void DialogDownloadView::ShowStopButton()
+void DialogDownloadView::Started()
 {
     CallOnUiThread([&] { SwapDownloadButtons(m_dlg, IDC_DOWNLOAD, IDC_STOP); });
 }
 
-void DialogDownloadView::ShowDownloadButton(std::atomic<bool>& bDownloading)
+void DialogDownloadView::Ended(std::atomic<bool>& bDownloading)
 {
     CallOnUiThread([&] {
         bDownloading.store(false);
@@ -147,7 +148,7 @@ DialogConvertView::DialogConvertView(CKX905Dlg& dlg)
 {
 }
 
-void DialogConvertView::RedrawAfterRun()
+void DialogConvertView::Finished()
 {
     CallOnUiThread([&] {
         for (wxWindow* pCtrl : {static_cast<wxWindow*>(&m_dlg.m_ctrlProgress),
@@ -160,18 +161,13 @@ void DialogConvertView::RedrawAfterRun()
     });
 }
 
-uint64_t DialogConvertView::FileSize(const std::string& strPath)
-{
-    return ExclusiveFileSize(strPath);
-}
-
 DialogCreateView::DialogCreateView(CKX905Dlg& dlg)
     : DialogWorkerView(dlg, dlg.m_ctrlFileSystemLog), m_fileSystemList(dlg.m_ctrlFileSystemList)
 {
 }
 
-void DialogCreateView::HandOverToDownload(const std::string& strImagePath,
-                                          const std::string& strAddressText)
+void DialogCreateView::HandOverImage(const std::string& strImagePath,
+                                     const std::string& strAddressText)
 {
     CallOnUiThread([&] {
         m_dlg.m_strDownloadPath = strImagePath;
@@ -180,7 +176,7 @@ void DialogCreateView::HandOverToDownload(const std::string& strImagePath,
     });
 }
 
-void DialogCreateView::UpdateDataFromControls()
+void DialogCreateView::Completed()
 {
     CallOnUiThread([&] { m_dlg.UpdateData(true); });
 }

@@ -1,6 +1,6 @@
 #include "app/WorkerThreads.h"
 
-#include "app/UiCall.h"
+#include "ui/UiCall.h"
 
 #include <pthread.h>
 

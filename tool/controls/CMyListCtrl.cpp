@@ -1,7 +1,7 @@
 #include "controls/CMyListCtrl.h"
 
-#include "controls/LocaleText.h"
-#include "download/WorkerView.h"
+#include "common/RunReport.h"
+#include "ui/LocaleText.h"
 
 CMyListCtrl::CMyListCtrl()
 {

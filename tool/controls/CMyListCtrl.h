@@ -2,7 +2,7 @@
 // "File Name" the path it was added with. Rows stay in the order they were added.
 //
 // All operations belong to the user-interface thread. A worker reaches a list through
-// FileListView, which carries each of its calls over as one unit.
+// FileListRows, which carries each of its calls over as one unit.
 #pragma once
 
 #include "controls/CXTListCtrl.h"

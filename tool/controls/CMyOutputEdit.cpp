@@ -1,7 +1,7 @@
 #include "controls/CMyOutputEdit.h"
 
-#include "app/UiCall.h"
-#include "controls/LocaleText.h"
+#include "ui/LocaleText.h"
+#include "ui/UiCall.h"
 
 // The key handlers are empty and never Skip(), so the key ends with them. The char hook comes
 // first: it is seen before the text view, the dialog's own Esc/Enter handling and the keyboard

@@ -1,6 +1,6 @@
 #include "download/Download.h"
 
-#include "download/TextFormat.h"
+#include "common/TextFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,9 +42,9 @@ const char kTimeLabelIdle[] = "%d:%02d";
 
 }  // namespace
 
-DownloadRun::DownloadRun(IDownloadView& view, IWorkerClock& clock, std::atomic<int>& nStopFlag,
+DownloadRun::DownloadRun(IDownloadReport& report, IWorkerClock& clock, std::atomic<int>& nStopFlag,
                          std::atomic<bool>& bDownloading)
-    : m_view(view), m_clock(clock), m_nStopFlag(nStopFlag), m_bDownloading(bDownloading)
+    : m_report(report), m_clock(clock), m_nStopFlag(nStopFlag), m_bDownloading(bDownloading)
 {
 }
 
@@ -52,20 +52,20 @@ DownloadOutcome DownloadRun::Run(const DownloadSettings& settings)
 {
     m_settings = settings;
     m_packet.fill(0);
-    m_view.ShowStopButton();
+    m_report.Started();
 
     DownloadOutcome outcome = DownloadOutcome::BindingFailed;
     if (LoadDll(m_hModule, FERROLINK_FILE_NAME,
                 {{m_pfnOpenDevice, "OpenDevice"}, {m_pfnWrite, "Write"}, {m_pfnRead, "Read"},
                  {m_pfnClose, "Close"}},
-                m_view)) {
+                m_report)) {
         outcome = Exchange();
         // Every way out after OpenDevice, a failed open included, releases in this order.
         m_pfnClose();
         m_file.Close();
         m_pBlock.reset();
     }
-    RestorePage();
+    EndRun();
     return outcome;
 }
 
@@ -73,19 +73,19 @@ DownloadOutcome DownloadRun::Exchange()
 {
     // The device comes before the file: with nothing attached, that is all the user hears.
     if (m_pfnOpenDevice(DL_PRODUCT_ID) == 0) {
-        m_view.ShowMessage(kNotConnected);
+        m_report.ShowMessage(kNotConnected);
         return DownloadOutcome::Failed;
     }
     if (!OpenFile()) {
         return DownloadOutcome::Failed;
     }
     if (m_settings.target.bNorFlash && m_settings.dwAddress < DL_NOR_MIN_ADDRESS) {
-        m_view.ShowMessage(kNorAddressTooLow);
+        m_report.ShowMessage(kNorAddressTooLow);
         return DownloadOutcome::Failed;
     }
     const int64_t nLength = m_fileAtOpen.nLength;
     if (nLength > kMaxFileLength) {
-        m_view.ShowMessage(FormatText(kFileTooLarge, m_settings.strPath.c_str()));
+        m_report.ShowMessage(FormatText(kFileTooLarge, m_settings.strPath.c_str()));
         return DownloadOutcome::Failed;
     }
     m_dwLength = static_cast<uint32_t>(nLength);
@@ -96,14 +96,14 @@ DownloadOutcome DownloadRun::Exchange()
 
     m_nBlocks = m_dwLength / DL_BLOCK_SIZE + (m_dwLength % DL_BLOCK_SIZE != 0 ? 1 : 0);
     m_nProgressMax = static_cast<int>(std::min<uint32_t>(m_nBlocks, kProgressSteps));
-    m_view.ProgressSetRange(0, m_nProgressMax);
-    m_view.ProgressSetStep(1);
-    m_view.ProgressSetPos(0);
-    m_view.ProgressSetShowText(true);
+    m_report.SetProgressRange(0, m_nProgressMax);
+    m_report.SetProgressStep(1);
+    m_report.SetProgress(0);
+    m_report.ShowPercentage(true);
 
-    m_view.AppendLog(kLogFunc);
-    m_view.AppendLog(FormatText(kLogFile, m_settings.strPath.c_str()));
-    m_view.AppendLog(FormatText(kLogSize, m_dwLength));
+    m_report.Log(kLogFunc);
+    m_report.Log(FormatText(kLogFile, m_settings.strPath.c_str()));
+    m_report.Log(FormatText(kLogSize, m_dwLength));
 
     if (!TakeBlockBuffer()) {
         return DownloadOutcome::Failed;
@@ -116,8 +116,8 @@ bool DownloadRun::OpenFile()
 {
     if (!m_file.Open(m_settings.strPath, ExclusiveFile::Mode::Read) || !m_file.Stamp(m_fileAtOpen)) {
         const std::string strText = FormatText(kCannotOpen, m_settings.strPath.c_str());
-        m_view.AppendLog(strText);
-        m_view.ShowMessage(strText);
+        m_report.Log(strText);
+        m_report.ShowMessage(strText);
         return false;
     }
     return true;
@@ -126,16 +126,16 @@ bool DownloadRun::OpenFile()
 bool DownloadRun::Handshake()
 {
     if (!WriteUsb(m_packet.data(), BuildHandshake(m_packet.data()))) {
-        m_view.ShowMessage(kCannotWriteMagic);
+        m_report.ShowMessage(kCannotWriteMagic);
         return false;
     }
     const uint32_t nReply = ReadUsb(m_packet.data(), DL_REPLY_SIZE);
     if (nReply == 0) {
-        m_view.ShowMessage(kCannotReadMagic);
+        m_report.ShowMessage(kCannotReadMagic);
         return false;
     }
     if (!IsMagicReply(m_packet.data(), nReply)) {
-        m_view.ShowMessage(kMagicDifferent);
+        m_report.ShowMessage(kMagicDifferent);
         return false;
     }
     return true;
@@ -146,16 +146,16 @@ bool DownloadRun::Request()
     const uint32_t nInfo = BuildInfo(m_packet.data(), m_settings.target, m_settings.dwAddress,
                                      m_dwLength, m_settings.bVerify);
     if (!WriteUsb(m_packet.data(), nInfo)) {
-        m_view.ShowMessage(kCannotWriteInformation);
+        m_report.ShowMessage(kCannotWriteInformation);
         return false;
     }
     const uint32_t nReply = ReadUsb(m_packet.data(), DL_INFO_REPLY_LENGTH);
     if (nReply == 0) {
-        m_view.ShowMessage(kCannotReadMagic);  // the same text as for the handshake reply
+        m_report.ShowMessage(kCannotReadMagic);  // the same text as for the handshake reply
         return false;
     }
     if (!IsInfoAccepted(m_packet.data(), nReply)) {
-        m_view.ShowMessage(kFlashInitFail);
+        m_report.ShowMessage(kFlashInitFail);
         return false;
     }
     return true;
@@ -165,7 +165,7 @@ bool DownloadRun::TakeBlockBuffer()
 {
     m_pBlock = AllocateAligned(DL_BLOCK_SIZE);
     if (!m_pBlock) {
-        m_view.ShowMessage(kNoMemory);
+        m_report.ShowMessage(kNoMemory);
         return false;
     }
     return true;
@@ -190,7 +190,7 @@ DownloadOutcome DownloadRun::SendBlocks()
     // The lock keeps out only those who ask for it: another program may have rewritten the file
     // while it streamed, and the flash would then hold part old, part new data.
     if (!IsFileAsOpened()) {
-        m_view.ShowMessage(kCannotDownload);
+        m_report.ShowMessage(kCannotDownload);
         return DownloadOutcome::Failed;
     }
     return Complete();
@@ -202,7 +202,7 @@ bool DownloadRun::SendPlainBlock(uint32_t nBlockBytes)
         return false;
     }
     if (!WriteUsb(m_pBlock.get(), nBlockBytes)) {
-        m_view.ShowMessage(kCannotDownload);
+        m_report.ShowMessage(kCannotDownload);
         return false;
     }
     return true;
@@ -218,18 +218,18 @@ bool DownloadRun::SendVerifiedBlock(uint32_t nBlockBytes)
     for (uint32_t nDone = 0; nDone < nBlockBytes;) {
         const uint32_t nChunk = std::min(DL_CHUNK_SIZE, nBlockBytes - nDone);
         if (!WriteUsb(m_pBlock.get() + nDone, nChunk)) {
-            m_view.ShowMessage(kCannotDownload);
+            m_report.ShowMessage(kCannotDownload);
             return false;
         }
         if (ReadUsb(m_packet.data(), DL_STATUS_LENGTH) == 0) {
-            m_view.ShowMessage(kCannotReadStatus);
+            m_report.ShowMessage(kCannotReadStatus);
             return false;
         }
         const VerifyStatus status = ReadVerifyStatus(m_packet.data());
         if (!status.bOk) {
-            m_view.ShowMessage(FormatText(kVerifyFail, status.dwAddress,
-                                          static_cast<unsigned>(status.byWritten),
-                                          static_cast<unsigned>(status.byRead)));
+            m_report.ShowMessage(FormatText(kVerifyFail, status.dwAddress,
+                                            static_cast<unsigned>(status.byWritten),
+                                            static_cast<unsigned>(status.byRead)));
             return false;
         }
         nDone += nChunk;
@@ -242,7 +242,7 @@ bool DownloadRun::ReadFileInto(uint8_t* pBuffer, uint32_t nBytes)
     // The device counts on exactly the size it was told: a file that shrank under us must not
     // be sent short and then reported complete.
     if (m_file.Read(pBuffer, nBytes) != static_cast<int64_t>(nBytes)) {
-        m_view.ShowMessage(kCannotDownload);
+        m_report.ShowMessage(kCannotDownload);
         return false;
     }
     if (!m_bHeadKept) {
@@ -261,23 +261,23 @@ bool DownloadRun::IsFileAsOpened() const
 void DownloadRun::ShowBlockProgress(uint32_t nBlock)
 {
     if (m_nProgressMax == kProgressSteps) {
-        m_view.ProgressSetPos(static_cast<int>(100u * nBlock / m_nBlocks + 1u));
+        m_report.SetProgress(static_cast<int>(100u * nBlock / m_nBlocks + 1u));
     } else {
-        m_view.ProgressStepIt();
+        m_report.StepProgress();
     }
-    m_view.SetSizeLabel(FormatText(kSizeLabel, static_cast<int>(m_dwSent / kKbyte),
+    m_report.ShowAmount(FormatText(kSizeLabel, static_cast<int>(m_dwSent / kKbyte),
                                    static_cast<int>(m_dwLength / kKbyte)));
     const int64_t nElapsed = m_clock.NowSeconds() - m_nStartTime;
-    m_view.SetTimeLabel(ElapsedTimeText(kTimeLabel, nElapsed));
+    m_report.ShowElapsed(ElapsedTimeText(kTimeLabel, nElapsed));
 }
 
 DownloadOutcome DownloadRun::Stop()
 {
     // The stop packet stands where the next block or chunk would have gone; no answer follows.
     if (!WriteUsb(m_pBlock.get(), BuildStopPacket(m_pBlock.get()))) {
-        m_view.ShowMessage(kCannotWriteStop);
+        m_report.ShowMessage(kCannotWriteStop);
     }
-    m_view.ShowMessage(kStopped);
+    m_report.ShowMessage(kStopped);
     m_nStopFlag.store(0);
     return DownloadOutcome::Stopped;
 }
@@ -288,9 +288,9 @@ DownloadOutcome DownloadRun::Complete()
     const int64_t nElapsed = m_clock.NowSeconds() - m_nStartTime;
     m_clock.SleepMs(kCompletionPauseMs);
     const std::string strTime = FormatText(kLogTime, static_cast<int>(nElapsed));
-    m_view.AppendLog(strTime);
-    m_view.AppendLog(kLogComplete);
-    if (m_view.AskYesNo(strTime)) {
+    m_report.Log(strTime);
+    m_report.Log(kLogComplete);
+    if (m_report.AskYesNo(strTime)) {
         SendFinal();
     }
     return DownloadOutcome::Completed;
@@ -303,13 +303,13 @@ void DownloadRun::SendFinal()
     WriteUsb(m_packet.data(), BuildFinal(m_packet.data(), m_imageHead));
 }
 
-void DownloadRun::RestorePage()
+void DownloadRun::EndRun()
 {
-    m_view.ProgressSetPos(0);
-    m_view.ProgressSetShowText(false);
-    m_view.SetSizeLabel(FormatText(kSizeLabelIdle, 0, 0));
-    m_view.SetTimeLabel(FormatText(kTimeLabelIdle, 0, 0));
-    m_view.ShowDownloadButton(m_bDownloading);
+    m_report.SetProgress(0);
+    m_report.ShowPercentage(false);
+    m_report.ShowAmount(FormatText(kSizeLabelIdle, 0, 0));
+    m_report.ShowElapsed(FormatText(kTimeLabelIdle, 0, 0));
+    m_report.Ended(m_bDownloading);
 }
 
 bool DownloadRun::WriteUsb(const uint8_t* pBuffer, uint32_t nLength)

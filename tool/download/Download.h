@@ -1,17 +1,17 @@
 // DownloadRun: one download of a file into a KX905 device's flash, from binding the transfer
-// library to restoring the page, with no window of its own.
+// library to the idle state again, with no window of its own.
 //
-// The Download worker builds a DownloadSettings from the dialog's members, hands over the
-// dialog's stop flag and downloading flag, and calls Run on its own thread. Everything the run
-// does to the dialog goes through IDownloadView, whose calls each wait until the user-interface
-// thread has carried them out.
+// The Download worker takes a DownloadSettings, hands over the stop flag and the flag that a
+// download runs, and calls Run on its own thread. Everything the run tells the user goes
+// through IDownloadReport, whose calls each return once they have been carried out.
 #pragma once
 
-#include "download/AlignedBuffer.h"
+#include "common/AlignedBuffer.h"
+#include "common/ExclusiveFile.h"
+#include "common/RunReport.h"
+#include "common/WorkerClock.h"
 #include "download/DownloadPackets.h"
-#include "download/ExclusiveFile.h"
 #include "download/LoadDll.h"
-#include "download/WorkerView.h"
 
 #include <array>
 #include <atomic>
@@ -19,30 +19,25 @@
 #include <memory>
 #include <string>
 
-// What a download does to the dialog beyond what every worker does.
-class IDownloadView : public IWorkerView, public ILoaderErrorBox {
+// What a download reports beyond what every run does, the loader's failure included
+// (ILoaderReport).
+class IDownloadReport : public IRunReport, public ILoaderReport {
 public:
-    // Hides IDC_DOWNLOAD and, when the Download page is the current page, shows IDC_STOP. The
-    // test of the current page and the showing happen together on the user-interface thread.
-    virtual void ShowStopButton() = 0;
+    // The download has started: from now on it can be stopped, and not started again.
+    virtual void Started() = 0;
 
-    // Ends the running state in one step on the user-interface thread: stores false in
-    // bDownloading (the dialog's m_bDownloading), hides IDC_STOP and, when the Download page is
-    // the current page, shows IDC_DOWNLOAD; on another page both stay hidden until the page
-    // switching shows the Download page again. A click on Download thus never finds the flag
-    // clear while Stop still stands in its place.
-    virtual void ShowDownloadButton(std::atomic<bool>& bDownloading) = 0;
-
-    // ILoaderErrorBox::ShowLoaderError: the loader's own box (no owner, caption "Error", OK,
-    // no icon), unlike the application boxes of ShowMessage.
+    // The download has ended. Stores false in bDownloading (the flag that a download runs) in
+    // the same step, on the user-interface thread, as the dialog takes its end in: a click on
+    // Download thus never finds the flag clear while the download still shows as running.
+    virtual void Ended(std::atomic<bool>& bDownloading) = 0;
 };
 
-// The dialog's settings as one download uses them, taken once when the worker starts.
+// The settings of one download, taken once when the worker starts.
 struct DownloadSettings {
-    std::string strPath;         // m_strDownloadPath
-    uint32_t dwAddress = 0;      // m_dwDownloadAddress
-    DownloadTarget target;       // m_bNandFlash, m_bNorFlash, m_bSpiFlash, m_byChannel
-    bool bVerify = false;        // m_bVerify
+    std::string strPath;     // the file to send
+    uint32_t dwAddress = 0;  // where in the flash it goes
+    DownloadTarget target;   // which flash
+    bool bVerify = false;    // every chunk checked by the device
 };
 
 // How a download ended. The worker returns 0 whatever it is; tests and benchmarks look at it.
@@ -55,17 +50,17 @@ enum class DownloadOutcome {
 
 class DownloadRun {
 public:
-    // nStopFlag is the dialog's m_nStopFlag (set by the Stop button on the user-interface
-    // thread), bDownloading its m_bDownloading, which the view clears as the run's last step,
-    // together with bringing the Download button back (IDownloadView::ShowDownloadButton).
-    DownloadRun(IDownloadView& view, IWorkerClock& clock, std::atomic<int>& nStopFlag,
+    // nStopFlag is set by the Stop button on the user-interface thread; bDownloading, set
+    // while a download runs, is cleared by the report as the run's last step
+    // (IDownloadReport::Ended).
+    DownloadRun(IDownloadReport& report, IWorkerClock& clock, std::atomic<int>& nStopFlag,
                 std::atomic<bool>& bDownloading);
 
-    // Runs one download to its end and restores the page. Call it once per DownloadRun.
+    // Runs one download to its end, then reports the idle state. Call it once per DownloadRun.
     DownloadOutcome Run(const DownloadSettings& settings);
 
 private:
-    // The steps after the library is bound; each shows its own message on failure and leaves
+    // The steps after the library is bound; each reports its own message on failure and leaves
     // the device, the file and the block buffer for Run to release.
     DownloadOutcome Exchange();
     bool OpenFile();
@@ -81,14 +76,14 @@ private:
     DownloadOutcome Stop();
     DownloadOutcome Complete();
     void SendFinal();
-    void RestorePage();
+    void EndRun();
 
     // One transfer each. A write succeeds only when every byte of it moved; a read gives the
     // count of bytes that came, 0 when the transfer failed.
     bool WriteUsb(const uint8_t* pBuffer, uint32_t nLength);
     uint32_t ReadUsb(uint8_t* pBuffer, uint32_t nLength);
 
-    IDownloadView& m_view;
+    IDownloadReport& m_report;
     IWorkerClock& m_clock;
     std::atomic<int>& m_nStopFlag;
     std::atomic<bool>& m_bDownloading;

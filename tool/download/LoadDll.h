@@ -18,20 +18,21 @@ typedef int (*PFN_READ)(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransf
                         uint32_t dwTimeoutMs);
 typedef int (*PFN_CLOSE)(void);
 
-// The library's file name. It carries no folder, so the platform's standard search decides where
-// it comes from: the program's own folder first (its run path is $ORIGIN), then LD_LIBRARY_PATH
-// and the system folders; never the current directory.
+// The library's file name. LoadDll looks for it in two folders only, by full path: beside the
+// running program first, then where an installation puts the library (../lib beside the
+// program's folder for an installation into bin and lib). Neither the library path of the
+// environment nor the current directory is ever searched.
 #if defined(_WIN32)
 inline constexpr const char FERROLINK_FILE_NAME[] = "Ferrolink.dll";
 #else
 inline constexpr const char FERROLINK_FILE_NAME[] = "libFerrolink.so";
 #endif
 
-// Where the loader's failure box goes: a message box with no owner window, the caption "Error",
-// an OK button and no icon. Returns once the user has dismissed it.
-class ILoaderErrorBox {
+// Where the loader's failure goes. The dialog shows it in a box of its own: no owner window, the
+// caption "Error", an OK button and no icon. Returns once the user has dismissed it.
+class ILoaderReport {
 public:
-    virtual ~ILoaderErrorBox() = default;
+    virtual ~ILoaderReport() = default;
     virtual void ShowLoaderError(const std::string& strText) = 0;
 };
 
@@ -63,12 +64,16 @@ private:
     const char* m_pszName;
 };
 
-// Loads the library pszFileName and binds the exports, in the order given, into their slots.
+// Loads the library pszFileName from the first of its two folders that holds it and binds the
+// exports, in the order given, into their slots. A file there that does not load is a failure:
+// the other folder is not tried then.
 //
 // hModule receives the module handle, or null when loading failed. A load failure shows
-// "<file name>, failed with error <code>: <system text>" through box and returns false; the
-// code is the errno the failed load left, or ELIBACC where it left none. When an export is
-// missing its slot receives null and false comes back at once, with no message: the slots after
-// it are not written. True when every export was found, also for an empty list.
+// "<file name>, failed with error <code>: <system text>" through report and returns false; the
+// code is the errno the failed load left, or ELIBACC where it left none, and the system's text
+// is that of the file that failed, or of the place beside the program when neither folder holds
+// the library. When an export is missing its slot receives null and false comes back at once,
+// with no message: the slots after it are not written. True when every export was found, also
+// for an empty list.
 bool LoadDll(void*& hModule, const char* pszFileName, std::initializer_list<DllExportSlot> exports,
-             ILoaderErrorBox& box);
+             ILoaderReport& report);

@@ -1,8 +1,8 @@
 #include "sfs/CreateRun.h"
 
-#include "download/AlignedBuffer.h"
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
+#include "common/AlignedBuffer.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 
 #include <sys/stat.h>
 
@@ -38,20 +38,20 @@ std::string SizeChanged(const std::string& strPath)
 
 }  // namespace
 
-CreateFsRun::CreateFsRun(ICreateView& view, IWorkerClock& clock)
-    : m_view(view), m_clock(clock)
+CreateFsRun::CreateFsRun(ICreateReport& report, IWorkerClock& clock)
+    : m_report(report), m_clock(clock)
 {
 }
 
 unsigned CreateFsRun::Run(const CreateFsSettings& settings)
 {
-    // Everything the run reads of the dialog is taken here, once: the user may edit the list
+    // Everything the run reads of its inputs is taken here, once: the user may edit the list
     // and the settings while the run goes on.
     m_settings = settings;
-    m_rows = m_view.FileSystemList().TakeRows();
+    m_rows = m_report.Sources().TakeRows();
     const size_t nFiles = m_rows.size();
     if (nFiles == 0) {
-        m_view.ShowMessage("Can't Create File List!");
+        m_report.ShowMessage("Can't Create File List!");
         return kExitDone;
     }
 
@@ -68,32 +68,32 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     }
     std::string strFailure = Refusal(sources);
     if (!strFailure.empty()) {
-        m_view.ShowMessage(strFailure);
+        m_report.ShowMessage(strFailure);
         return kExitFailed;
     }
 
-    m_view.ProgressSetRange(0, static_cast<int>(nFiles));
-    m_view.ProgressSetStep(1);
-    m_view.ProgressSetPos(0);
-    m_view.ProgressSetShowText(true);
+    m_report.SetProgressRange(0, static_cast<int>(nFiles));
+    m_report.SetProgressStep(1);
+    m_report.SetProgress(0);
+    m_report.ShowPercentage(true);
 
     // Layout pass: every source is opened before the image is, so that a row that cannot be read
     // stops the run while an earlier image at the path is still whole.
     if (!(strFailure = MeasureSources(sources)).empty() ||
         !(strFailure = Refusal(sources)).empty()) {  // a file may have grown since stat()
-        m_view.ShowMessage(strFailure);
+        m_report.ShowMessage(strFailure);
         return kExitFailed;
     }
 
     ExclusiveFile image;
     if (!image.Open(m_settings.strImagePath, ExclusiveFile::Mode::CreateWrite)) {
-        m_view.ShowMessage(FormatText("Failed to open bin %s", m_settings.strImagePath.c_str()));
+        m_report.ShowMessage(FormatText("Failed to open bin %s", m_settings.strImagePath.c_str()));
         return kExitFailed;
     }
     // The image is closed before a failure is shown, so the user can look at it meanwhile.
     const auto fail = [&](const std::string& strText) {
         image.Close();
-        m_view.ShowMessage(strText);
+        m_report.ShowMessage(strText);
         return kExitFailed;
     };
     const SfsLayout layout = LayoutSimpleFS(m_settings.dwImageOffset, sources);
@@ -126,12 +126,12 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
         }
     }
 
-    // Closed before the hand-over, so that a download started from the Download page right
-    // after it finds the image free.
+    // Closed before the hand-over, so that a download started right after it finds the image
+    // free.
     image.Close();
     if (m_settings.bAutoMove) {
-        m_view.HandOverToDownload(m_settings.strImagePath,
-                                  FormatText("0x%08x", m_settings.dwImageOffset));
+        m_report.HandOverImage(m_settings.strImagePath,
+                               FormatText("0x%08x", m_settings.dwImageOffset));
     }
     Finish();
     return kExitDone;
@@ -234,21 +234,21 @@ std::string CreateFsRun::WriteEntry(ExclusiveFile& image, size_t i, const CSimpl
 void CreateFsRun::ReportWritten(size_t i, int64_t nStartSeconds)
 {
     // Appended as it is: a '%' in a file name must reach the log unchanged.
-    m_view.AppendLog(" >> " + FileNamePart(m_rows[i].strPath) + " Add!!\r\n");
+    m_report.Log(" >> " + FileNamePart(m_rows[i].strPath) + " Add!!\r\n");
     if (m_settings.bAutoMove) {
-        m_view.FileSystemList().RemoveRow(m_rows[i].nId);
+        m_report.Sources().RemoveRow(m_rows[i].nId);
     }
-    m_view.ProgressStepIt();
-    m_view.SetSizeLabel(
+    m_report.StepProgress();
+    m_report.ShowAmount(
         FormatText("%d / %d File", static_cast<int>(i), static_cast<int>(m_rows.size())));
-    m_view.SetTimeLabel(ElapsedTimeText("%d:%02d", m_clock.NowSeconds() - nStartSeconds));
+    m_report.ShowElapsed(ElapsedTimeText("%d:%02d", m_clock.NowSeconds() - nStartSeconds));
 }
 
 void CreateFsRun::Finish()
 {
-    m_view.ProgressSetPos(0);
-    m_view.SetSizeLabel("0 / 0 File");
-    m_view.SetTimeLabel("0:00");
-    m_view.AppendLog("\r\n -> Completed!!\r\n");
-    m_view.UpdateDataFromControls();
+    m_report.SetProgress(0);
+    m_report.ShowAmount("0 / 0 File");
+    m_report.ShowElapsed("0:00");
+    m_report.Log("\r\n -> Completed!!\r\n");
+    m_report.Completed();
 }

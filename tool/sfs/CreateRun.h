@@ -1,11 +1,11 @@
-// The Create run: builds a Simple FileSystem image from the FileSystem page's list, reports
-// its progress and, with Auto Move, empties the list and hands the image to the Download page.
+// The Create run: builds a Simple FileSystem image from a list of files, reports its progress
+// and, with Auto Move, empties the list and hands the image over for the download.
 //
-// The run never touches a window: everything it shows or changes on the dialog goes through
-// ICreateView, whose calls the dialog carries out on the user-interface thread.
+// The run never touches a window: everything it tells the user goes through ICreateReport.
 #pragma once
 
-#include "download/WorkerView.h"
+#include "common/RunReport.h"
+#include "common/WorkerClock.h"
 #include "sfs/SimpleFS.h"
 
 #include <cstdint>
@@ -14,27 +14,26 @@
 
 class ExclusiveFile;
 
-// What the Create run may do to the main dialog beyond what every worker may.
-class ICreateView : public IWorkerView {
+// What the Create run reports beyond what every run does, and the list it works on.
+class ICreateReport : public IRunReport {
 public:
-    // The FileSystem page's list (m_ctrlFileSystemList).
-    virtual IFileListView& FileSystemList() = 0;
+    // The files to pack into the image.
+    virtual IFileRows& Sources() = 0;
 
-    // Hands the image to the Download page in one step: m_strDownloadPath becomes strImagePath,
-    // the window text of m_ctrlDownloadAddress becomes strAddressText, then UpdateData(FALSE)
-    // shows the new path. The visible page does not change.
-    virtual void HandOverToDownload(const std::string& strImagePath,
-                                    const std::string& strAddressText) = 0;
+    // The image is written and goes to the download next, to be written at the address that
+    // strAddressText gives ("0x" and eight hex digits), in one step.
+    virtual void HandOverImage(const std::string& strImagePath,
+                               const std::string& strAddressText) = 0;
 
-    // UpdateData(TRUE): the controls' state into the dialog's members.
-    virtual void UpdateDataFromControls() = 0;
+    // The run completed: every file is in the image.
+    virtual void Completed() = 0;
 };
 
-// The settings of one run, taken by the dialog when the run starts and never read again.
+// The settings of one run, taken once when the worker starts and never read again.
 struct CreateFsSettings {
-    std::string strImagePath;    // a copy of m_strImagePath
-    uint32_t dwImageOffset = 0;  // the base address B (m_dwImageOffset)
-    bool bAutoMove = false;      // m_bAutoMove
+    std::string strImagePath;    // the image file to write
+    uint32_t dwImageOffset = 0;  // the base address B, where the image will sit in the flash
+    bool bAutoMove = false;      // empty the list and hand the image over
 };
 
 class CreateFsRun {
@@ -46,7 +45,7 @@ public:
     // bounded whatever the files' sizes.
     static constexpr size_t kCopyChunk = size_t{1} << 20;
 
-    CreateFsRun(ICreateView& view, IWorkerClock& clock);
+    CreateFsRun(ICreateReport& report, IWorkerClock& clock);
 
     // Builds the image. Returns kExitDone after a completed run and after the empty-list
     // message, kExitFailed after any failure, which has been shown in a message box; both
@@ -65,7 +64,7 @@ private:
     void ReportWritten(size_t i, int64_t nStartSeconds);
     void Finish();
 
-    ICreateView& m_view;
+    ICreateReport& m_report;
     IWorkerClock& m_clock;
 
     // The run's own copies of its inputs.

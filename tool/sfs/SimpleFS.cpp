@@ -1,6 +1,6 @@
 #include "sfs/SimpleFS.h"
 
-#include "download/TextFormat.h"
+#include "common/TextFormat.h"
 
 namespace {
 

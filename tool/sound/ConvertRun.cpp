@@ -1,10 +1,11 @@
 #include "sound/ConvertRun.h"
 
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 #include "sound/ConvertWav.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,45 +28,36 @@ std::string SizeLabel(uint64_t nDone, uint64_t nTotal)
 
 }  // namespace
 
-uint64_t ExclusiveFileSize(const std::string& strPath)
-{
-    ExclusiveFile file;
-    if (!file.Open(strPath, ExclusiveFile::Mode::Read)) {
-        return 0;
-    }
-    return static_cast<uint64_t>(std::max<int64_t>(file.Length(), 0));
-}
-
-ConvertRun::ConvertRun(IConvertView& view, IWorkerClock& clock)
-    : m_view(view), m_clock(clock)
+ConvertRun::ConvertRun(IConvertReport& report, IWorkerClock& clock, FileSizeQuery fileSize)
+    : m_report(report), m_clock(clock), m_fileSize(std::move(fileSize))
 {
 }
 
-void ConvertRun::Run(bool bAdpcm, bool bAutoMove)
+void ConvertRun::Run(const ConvertSettings& settings)
 {
-    const std::vector<FileListRow> rows = m_view.AdpcmList().TakeRows();
+    const std::vector<FileListRow> rows = m_report.Inputs().TakeRows();
     if (rows.empty()) {
-        m_view.ShowMessage(kNoFileList);
-        m_view.AppendLog(kNoFileList);
+        m_report.ShowMessage(kNoFileList);
+        m_report.Log(kNoFileList);
         return;
     }
 
     // 64-bit sums, so that lists of 4 GiB and more still give a true bar and true labels.
     uint64_t nTotal = 0;
     for (const FileListRow& row : rows) {
-        nTotal += m_view.FileSize(row.strPath);
+        nTotal += m_fileSize(row.strPath);
     }
     const int nMax = static_cast<int>(std::min<uint64_t>(nTotal >> kUnitShift, kMaxUnits));
 
-    m_view.ProgressSetRange(0, nMax);
-    m_view.ProgressSetStep(1);
-    m_view.ProgressSetPos(0);
-    m_view.ProgressSetShowText(true);
-    m_view.SetSizeLabel(SizeLabel(0, nTotal));
-    m_view.SetTimeLabel("0:00");
+    m_report.SetProgressRange(0, nMax);
+    m_report.SetProgressStep(1);
+    m_report.SetProgress(0);
+    m_report.ShowPercentage(true);
+    m_report.ShowAmount(SizeLabel(0, nTotal));
+    m_report.ShowElapsed("0:00");
     const int64_t nStartSeconds = m_clock.NowSeconds();
 
-    const int nAdpcm = bAdpcm ? 1 : 0;
+    const int nAdpcm = settings.bAdpcm ? 1 : 0;
     uint64_t nDone = 0;
     // No output of the run may replace a listed input or the output of an earlier row.
     ConvertRunFiles runFiles;
@@ -76,18 +68,18 @@ void ConvertRun::Run(bool bAdpcm, bool bAutoMove)
         }
     }
     for (const FileListRow& row : rows) {
-        const std::string strOutput = ConvertWav(row.strPath, nAdpcm, m_view, &runFiles);
+        const std::string strOutput = ConvertWav(row.strPath, nAdpcm, m_report, &runFiles);
         if (strOutput.empty()) {
             continue;  // ConvertWav has said why; the row stays where it is
         }
-        nDone += m_view.FileSize(row.strPath);
+        nDone += m_fileSize(row.strPath);
         ShowProgress(nDone, nTotal, nMax, nStartSeconds);
-        m_view.AppendLog(kEncodedHead + FileNamePart(row.strPath) + kEncodedTail);
-        if (bAutoMove) {
-            m_view.AdpcmList().RemoveRow(row.nId);
-            m_view.FileSystemList().AddRow(strOutput);
+        m_report.Log(kEncodedHead + FileNamePart(row.strPath) + kEncodedTail);
+        if (settings.bAutoMove) {
+            m_report.Inputs().RemoveRow(row.nId);
+            m_report.Outputs().AddRow(strOutput);
         }
-        m_view.AppendLog(kCompleted);
+        m_report.Log(kCompleted);
     }
 
     EndRun();
@@ -96,17 +88,17 @@ void ConvertRun::Run(bool bAdpcm, bool bAutoMove)
 void ConvertRun::ShowProgress(uint64_t nDone, uint64_t nTotal, int nMax, int64_t nStartSeconds)
 {
     const uint64_t nPos = (nMax == kMaxUnits) ? nDone * kMaxUnits / nTotal : nDone >> kUnitShift;
-    m_view.ProgressSetPos(static_cast<int>(nPos));
-    m_view.SetSizeLabel(SizeLabel(nDone, nTotal));
+    m_report.SetProgress(static_cast<int>(nPos));
+    m_report.ShowAmount(SizeLabel(nDone, nTotal));
     const int64_t nElapsed = m_clock.NowSeconds() - nStartSeconds;
-    m_view.SetTimeLabel(ElapsedTimeText(kTimeLabel, nElapsed));
+    m_report.ShowElapsed(ElapsedTimeText(kTimeLabel, nElapsed));
 }
 
 void ConvertRun::EndRun()
 {
-    m_view.ProgressSetPos(0);
-    m_view.ProgressSetShowText(false);
-    m_view.SetSizeLabel("0 / 0Kbyte");
-    m_view.SetTimeLabel("0:00");
-    m_view.RedrawAfterRun();
+    m_report.SetProgress(0);
+    m_report.ShowPercentage(false);
+    m_report.ShowAmount("0 / 0Kbyte");
+    m_report.ShowElapsed("0:00");
+    m_report.Finished();
 }

@@ -1,51 +1,59 @@
-// The Convert run of the ADPCM page, without any window: it converts every listed WAV file,
-// reports progress in the shared bar and labels and in the page's log, and can move each
-// converted file into the FileSystem page's list.
+// The Convert run, without any window: it converts every listed WAV file,
+// reports its progress and log, and can move each converted file into the list of files for
+// the image.
 #pragma once
 
-#include "download/WorkerView.h"
+#include "common/ExclusiveFile.h"
+#include "common/RunReport.h"
+#include "common/WorkerClock.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// What the run may do to the main dialog. Every call is carried to the user-interface thread
-// and has taken effect there when it returns (IWorkerView).
-class IConvertView : public IWorkerView {
+// What a conversion reports beyond what every run does, and the lists it works on.
+class IConvertReport : public IRunReport {
 public:
-    // The ADPCM page's list of WAV files and the FileSystem page's list.
-    virtual IFileListView& AdpcmList() = 0;
-    virtual IFileListView& FileSystemList() = 0;
+    // The WAV files to convert, and the list that converted files move into.
+    virtual IFileRows& Inputs() = 0;
+    virtual IFileRows& Outputs() = 0;
 
-    // Repaints at once the progress bar, the size label, the time label and the ADPCM list.
-    virtual void RedrawAfterRun() = 0;
-
-    // The file's size in bytes, from opening it for reading without sharing and closing it at
-    // once; 0 when it cannot be opened. Real views return ExclusiveFileSize(strPath).
-    virtual uint64_t FileSize(const std::string& strPath) = 0;
+    // The run has gone through its list: what it showed last is to be seen at once.
+    virtual void Finished() = 0;
 };
 
-// The size of a file that ExclusiveFile can open for reading, 0 otherwise. Reads nothing.
-uint64_t ExclusiveFileSize(const std::string& strPath);
+// The settings of one conversion, taken once when the worker starts.
+struct ConvertSettings {
+    bool bAdpcm = false;     // ".adm" files, else raw ".snd" files
+    bool bAutoMove = false;  // each converted file moves into the Outputs list
+};
+
+// A file's size in bytes, 0 when it cannot be had.
+using FileSizeQuery = std::function<uint64_t(const std::string& strPath)>;
 
 class ConvertRun {
 public:
-    ConvertRun(IConvertView& view, IWorkerClock& clock);
+    // The run weighs its files by fileSize: by what an exclusive open finds, unless a test or
+    // a benchmark gives sizes of its own.
+    ConvertRun(IConvertReport& report, IWorkerClock& clock,
+               FileSizeQuery fileSize = ExclusiveFileSize);
 
-    // Converts the rows of the ADPCM list as they are now, in list order: ".adm" files when
+    // Converts the rows of the Inputs list as they are now, in list order: ".adm" files when
     // bAdpcm is set, raw ".snd" files otherwise. With bAutoMove each converted row leaves the
-    // ADPCM list and its output is appended to the FileSystem list. Both settings hold for the
+    // Inputs list and its output is appended to the Outputs list. The settings hold for the
     // whole run. A row that fails is reported by ConvertWav and passed over; the run goes on.
     // No row may write over a listed input or the output of an earlier row of the same run.
     //
     // The rows are taken once, at the start, and the run removes a row by the identity the
     // list gave it: rows that the user adds or removes meanwhile neither change what is
     // converted nor make the run remove another row.
-    void Run(bool bAdpcm, bool bAutoMove);
+    void Run(const ConvertSettings& settings);
 
 private:
     void ShowProgress(uint64_t nDone, uint64_t nTotal, int nMax, int64_t nStartSeconds);
     void EndRun();
 
-    IConvertView& m_view;
+    IConvertReport& m_report;
     IWorkerClock& m_clock;
+    FileSizeQuery m_fileSize;
 };

@@ -1,8 +1,8 @@
 #include "sound/ConvertWav.h"
 
-#include "download/ExclusiveFile.h"
-#include "download/TextFormat.h"
-#include "download/WorkerView.h"
+#include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
+#include "common/RunReport.h"
 #include "sound/AdpcmEncoder.h"
 
 #include <algorithm>
@@ -159,22 +159,22 @@ std::string OutputRefusal(const std::string& strOutPath, const FileStamp& input,
 // removed again). A written output joins the run's files.
 std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, size_t nCount,
                         const FileStamp& input, ConvertRunFiles* pRunFiles,
-                        IWorkerView& view)
+                        IRunReport& report)
 {
     const std::string strRefusal = OutputRefusal(strOutPath, input, pRunFiles);
     if (!strRefusal.empty()) {
-        view.ShowMessage(strRefusal);
+        report.ShowMessage(strRefusal);
         return {};
     }
     ExclusiveFile output;
     if (!output.Open(strOutPath, ExclusiveFile::Mode::CreateWrite)) {
-        view.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
+        report.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
         return {};
     }
     FileStamp written;
     if (!output.Write(pBytes, nCount) || !output.Stamp(written)) {
         output.Discard();
-        view.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
+        report.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
         return {};
     }
     output.Close();
@@ -198,7 +198,7 @@ std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtens
     return strWavPath.substr(0, nKeep) + pszExtension;
 }
 
-std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
+std::string ConvertWav(std::string strWavPath, int nAdpcm, IRunReport& report,
                        ConvertRunFiles* pRunFiles)
 {
     const char* pszPath = strWavPath.c_str();
@@ -206,23 +206,23 @@ std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
     ExclusiveFile input;
     FileStamp inputStamp;
     if (!input.Open(strWavPath, ExclusiveFile::Mode::Read) || !input.Stamp(inputStamp)) {
-        view.ShowMessage(FormatText(kCanNotOpen, pszPath));
+        report.ShowMessage(FormatText(kCanNotOpen, pszPath));
         return {};
     }
 
     uint8_t rawHeader[kWavHeaderSize];
     if (input.Read(rawHeader, sizeof rawHeader) != static_cast<int64_t>(sizeof rawHeader)) {
-        view.ShowMessage(FormatText(kFailedRead, pszPath));
+        report.ShowMessage(FormatText(kFailedRead, pszPath));
         return {};
     }
     const WAV_HEADER header = ParseWavHeader(rawHeader);
     if (!IdIs(header.riffId, "RIFF") || !IdIs(header.waveId, "WAVE") || !IdIs(header.fmtId, "fmt ") ||
         header.formatTag != kFormatPcm) {
-        view.ShowMessage(kUnsupportedFormat);
+        report.ShowMessage(kUnsupportedFormat);
         return {};
     }
     if (nAdpcm != 0 && (header.channels != 1 || header.bitsPerSample != 16)) {
-        view.ShowMessage(kAdpcmOnlyMono16);
+        report.ShowMessage(kAdpcmOnlyMono16);
         return {};
     }
 
@@ -231,37 +231,37 @@ std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
     case Locate::Found:
         break;
     case Locate::NoDataChunk:
-        view.ShowMessage(kUnsupportedFormat);
+        report.ShowMessage(kUnsupportedFormat);
         return {};
     case Locate::ReadFailed:
-        view.ShowMessage(FormatText(kFailedRead, pszPath));
+        report.ShowMessage(FormatText(kFailedRead, pszPath));
         return {};
     }
 
     std::unique_ptr<uint8_t[]> samples = AllocateBytes(where.nLength);
     if (!samples) {
-        view.ShowMessage(FormatText(kNoMemory, pszPath));
+        report.ShowMessage(FormatText(kNoMemory, pszPath));
         return {};
     }
     if (!input.Seek(where.nOffset) || input.Read(samples.get(), where.nLength) != static_cast<int64_t>(where.nLength)) {
-        view.ShowMessage(FormatText(kFailedRead, pszPath));
+        report.ShowMessage(FormatText(kFailedRead, pszPath));
         return {};
     }
 
     if (nAdpcm == 0) {
         // The input stays held until its copy is written.
         return WriteOutput(SoundOutputPath(strWavPath, "snd"), samples.get(), where.nLength,
-                           inputStamp, pRunFiles, view);
+                           inputStamp, pRunFiles, report);
     }
 
     std::unique_ptr<uint8_t[]> codes = AllocateBytes(where.nLength / 4 + 1);
     if (!codes) {
-        view.ShowMessage(FormatText(kNoMemory, pszPath));
+        report.ShowMessage(FormatText(kNoMemory, pszPath));
         return {};
     }
     const uint32_t nCodeBytes = EncodeAdpcm(samples.get(), where.nLength, codes.get());
     samples.reset();
     input.Close();
     return WriteOutput(SoundOutputPath(strWavPath, "adm"), codes.get(), nCodeBytes, inputStamp,
-                       pRunFiles, view);
+                       pRunFiles, report);
 }

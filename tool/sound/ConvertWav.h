@@ -4,14 +4,14 @@
 // Neither output has a header.
 #pragma once
 
-#include "download/ExclusiveFile.h"
+#include "common/ExclusiveFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class IWorkerView;
+class IRunReport;
 
 // The first 44 bytes of a WAV file, fields in host order (the file holds them little-endian).
 struct WAV_HEADER {
@@ -51,11 +51,11 @@ std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtens
 // "fmt " chunk whose file holds no chunk named "data" is read as the canonical layout. Only
 // sample bytes that are in the file are converted, however many the header promises.
 //
-// Every refusal and failure is shown through view.ShowMessage. An output is refused before it
+// Every refusal and failure is shown through report.ShowMessage. An output is refused before it
 // is created when its path names the input itself (a link to it included) or, within a Convert
 // run, another input of the run or the output of an earlier row (pRunFiles; a written output is
 // added to it). An output that could not be written whole is removed again. The input and the
 // output are held without sharing; the input is released before an ".adm" output is created,
 // and held while a ".snd" output is written.
-std::string ConvertWav(std::string strWavPath, int nAdpcm, IWorkerView& view,
+std::string ConvertWav(std::string strWavPath, int nAdpcm, IRunReport& report,
                        ConvertRunFiles* pRunFiles = nullptr);

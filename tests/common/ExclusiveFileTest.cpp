@@ -1,0 +1,243 @@
+#include "common/ExclusiveFile.h"
+
+#include "SmallDisk.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class ExclusiveFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.Ok()); }
+    std::string PathOf(const std::string& name) const { return m_dir.PathOf(name); }
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    TempFolder m_dir{"kx905-exclusive"};
+};
+
+TEST_F(ExclusiveFileTest, SecondOpenOfAHeldFileFailsInEitherMode)
+{
+    const auto path = PathOf("held.bin");
+    WriteFile(path, "payload");
+    ExclusiveFile first;
+    ASSERT_TRUE(first.Open(path, ExclusiveFile::Mode::Read));
+
+    ExclusiveFile reader;
+    EXPECT_FALSE(reader.Open(path, ExclusiveFile::Mode::Read));
+    EXPECT_EQ(reader.Error(), EWOULDBLOCK);
+
+    // A writer that is refused must not have truncated the holder's file.
+    ExclusiveFile writer;
+    EXPECT_FALSE(writer.Open(path, ExclusiveFile::Mode::CreateWrite));
+    EXPECT_EQ(ReadFile(path), "payload");
+
+    first.Close();
+    EXPECT_TRUE(reader.Open(path, ExclusiveFile::Mode::Read));
+}
+
+TEST_F(ExclusiveFileTest, CreateWriteTruncatesOnlyOnceLocked)
+{
+    const auto path = PathOf("out.bin");
+    WriteFile(path, "old contents");
+    ExclusiveFile out;
+    ASSERT_TRUE(out.Open(path, ExclusiveFile::Mode::CreateWrite));
+    EXPECT_EQ(out.Length(), 0);
+    ASSERT_TRUE(out.Write("new", 3));
+    out.Close();
+    EXPECT_EQ(ReadFile(path), "new");
+}
+
+TEST_F(ExclusiveFileTest, CreateWriteTruncatesOnlyAFileThatHoldsBytes)
+{
+    // ext4 writes back at its close every file that was truncated to empty, so that a file
+    // replaced this way is not found empty after a crash. A new image would wait for that
+    // write-back of all its bytes, for nothing: a file that is empty already is left alone.
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool bTruncated;  // seen in its modification time
+    };
+    for (const Case& c : {Case{"empty", "", false}, Case{"full", "old contents", true}}) {
+        SCOPED_TRACE(c.name);
+        const auto path = PathOf(std::string(c.name) + ".bin");
+        WriteFile(path, c.bytes);
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+
+        ExclusiveFile out;
+        ASSERT_TRUE(out.Open(path, ExclusiveFile::Mode::CreateWrite));
+        EXPECT_EQ(out.Length(), 0);
+        out.Close();
+
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec != longAgo[1].tv_sec, c.bTruncated);
+        EXPECT_EQ(ReadFile(path), "");
+    }
+}
+
+TEST_F(ExclusiveFileTest, ReadNeverCreatesAMissingFile)
+{
+    const auto path = PathOf("missing.bin");
+    ExclusiveFile in;
+    EXPECT_FALSE(in.Open(path, ExclusiveFile::Mode::Read));
+    EXPECT_EQ(in.Error(), ENOENT);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(ExclusiveFileTest, AFolderIsNotAFile)
+{
+    ExclusiveFile in;
+    EXPECT_FALSE(in.Open(m_dir.Path(), ExclusiveFile::Mode::Read));
+    EXPECT_EQ(in.Error(), EISDIR);
+}
+
+TEST_F(ExclusiveFileTest, ReadSeekAndShortReadAtTheEnd)
+{
+    const auto path = PathOf("data.bin");
+    WriteFile(path, "0123456789");
+    ExclusiveFile in;
+    ASSERT_TRUE(in.Open(path, ExclusiveFile::Mode::Read));
+    EXPECT_EQ(in.Length(), 10);
+    ASSERT_TRUE(in.Seek(6));
+    char buf[8] = {};
+    EXPECT_EQ(in.Read(buf, sizeof buf), 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(in.Read(buf, sizeof buf), 0);
+}
+
+TEST_F(ExclusiveFileTest, DiscardRemovesTheFile)
+{
+    const auto path = PathOf("partial.bin");
+    ExclusiveFile out;
+    ASSERT_TRUE(out.Open(path, ExclusiveFile::Mode::CreateWrite));
+    ASSERT_TRUE(out.Write("half", 4));
+    out.Discard();
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(ExclusiveFileTest, AFullDiskIsAWriteError)
+{
+    const auto disk = PathOf("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0700), 0);
+
+    smalldisk::RunOnSmallDisk(disk, 64 * 1024, [&]() -> std::string {
+        ExclusiveFile out;
+        if (!out.Open(disk + "/out.bin", ExclusiveFile::Mode::CreateWrite)) {
+            return "cannot create a file on the small disk";
+        }
+        static char block[256 * 1024];
+        if (out.Write(block, sizeof block)) {
+            return "a write that filled the disk was reported as done";
+        }
+        return out.Error() == ENOSPC ? "" : "the write failed with errno " + std::to_string(out.Error());
+    });
+}
+
+// ---- paths that name no regular file: refused at once, never waited on ------------------------
+
+struct SpecialCase {
+    const char* name;
+    const char* path;  // "{fifo}" stands for a FIFO in the test's folder
+    ExclusiveFile::Mode mode;
+    int nError;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpecialFileTest : public ExclusiveFileTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialFileTest, IsRefusedWithoutWaiting)
+{
+    const SpecialCase& c = GetParam();
+    std::string path = c.path;
+    if (path == "{fifo}") {
+        path = PathOf("pipe");
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+    ExclusiveFile file;
+    EXPECT_FALSE(file.Open(path, c.mode)) << "a file that is no regular file was taken";
+    EXPECT_EQ(file.Error(), c.nError);
+    EXPECT_FALSE(file.IsOpen());
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode) << "the special file was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SpecialFileTest,
+    ::testing::Values(SpecialCase{"FifoForReading", "{fifo}", ExclusiveFile::Mode::Read, EINVAL},
+                      SpecialCase{"FifoForWriting", "{fifo}", ExclusiveFile::Mode::CreateWrite, ENXIO},
+                      SpecialCase{"NullDeviceForReading", "/dev/null", ExclusiveFile::Mode::Read, EINVAL},
+                      SpecialCase{"NullDeviceForWriting", "/dev/null", ExclusiveFile::Mode::CreateWrite, EINVAL},
+                      SpecialCase{"ZeroDevice", "/dev/zero", ExclusiveFile::Mode::Read, EINVAL},
+                      SpecialCase{"FullDevice", "/dev/full", ExclusiveFile::Mode::CreateWrite, EINVAL}),
+    [](const ::testing::TestParamInfo<SpecialCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ExclusiveFileTest, StampTellsALinkFromAnotherFileAndSeesAWrite)
+{
+    const auto path = PathOf("data.bin");
+    const auto link = PathOf("link.bin");
+    const auto other = PathOf("other.bin");
+    WriteFile(path, "0123456789");
+    WriteFile(other, "0123456789");
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+
+    ExclusiveFile file;
+    ASSERT_TRUE(file.Open(path, ExclusiveFile::Mode::Read));
+    FileStamp atOpen, ofLink, ofOther;
+    ASSERT_TRUE(file.Stamp(atOpen));
+    ASSERT_TRUE(StampOfPath(link, ofLink));
+    ASSERT_TRUE(StampOfPath(other, ofOther));
+    EXPECT_TRUE(ofLink.IsSameFile(atOpen));
+    EXPECT_FALSE(ofOther.IsSameFile(atOpen));
+    EXPECT_EQ(atOpen.nLength, 10);
+
+    FileStamp now;
+    ASSERT_TRUE(file.Stamp(now));
+    EXPECT_TRUE(now.IsUnchangedSince(atOpen));
+    std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << "X";  // same length
+    ASSERT_TRUE(file.Stamp(now));
+    EXPECT_FALSE(now.IsUnchangedSince(atOpen)) << "a write in place went unseen";
+    FileStamp missing;
+    EXPECT_FALSE(StampOfPath(PathOf("missing.bin"), missing));
+}
+
+TEST_F(ExclusiveFileTest, SizeIsZeroForAFileThatCannotBeOpened)
+{
+    const auto path = PathOf("x.wav");
+    EXPECT_EQ(ExclusiveFileSize(path), 0u);
+    WriteFile(path, std::string(1234, 'x'));
+    EXPECT_EQ(ExclusiveFileSize(path), 1234u);
+    ExclusiveFile holder;
+    ASSERT_TRUE(holder.Open(path, ExclusiveFile::Mode::Read));
+    EXPECT_EQ(ExclusiveFileSize(path), 0u) << "a held file was measured: the Convert run counts it";
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+TempFolder::TempFolder(const char* pszPrefix)
+{
+    std::string strTemplate = std::string("/tmp/") + pszPrefix + "-XXXXXX";
+    std::vector<char> name(strTemplate.begin(), strTemplate.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) != nullptr) {
+        m_strPath = name.data();
+    }
+}
+
+TempFolder::~TempFolder()
+{
+    if (Ok()) {
+        std::error_code error;
+        std::filesystem::remove_all(m_strPath, error);
+    }
+}

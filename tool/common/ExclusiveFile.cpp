@@ -1,0 +1,233 @@
+#include "common/ExclusiveFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+ExclusiveFile::~ExclusiveFile()
+{
+    Close();
+}
+
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_nError(other.m_nError),
+      m_strPath(std::move(other.m_strPath))
+{
+}
+
+ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_nError = other.m_nError;
+        m_strPath = std::move(other.m_strPath);
+    }
+    return *this;
+}
+
+namespace {
+
+FileStamp StampOf(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.nDevice = static_cast<uint64_t>(st.st_dev);
+    stamp.nInode = static_cast<uint64_t>(st.st_ino);
+    stamp.nLength = static_cast<int64_t>(st.st_size);
+    stamp.modified = st.st_mtim;
+    stamp.changed = st.st_ctim;
+    return stamp;
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+}  // namespace
+
+bool FileStamp::IsSameFile(const FileStamp& other) const
+{
+    return nDevice == other.nDevice && nInode == other.nInode;
+}
+
+bool FileStamp::IsUnchangedSince(const FileStamp& earlier) const
+{
+    return IsSameFile(earlier) && nLength == earlier.nLength &&
+           SameTime(modified, earlier.modified) && SameTime(changed, earlier.changed);
+}
+
+bool StampOfPath(const std::string& strPath, FileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(strPath.c_str(), &st) != 0) {
+        return false;
+    }
+    stamp = StampOf(st);
+    return true;
+}
+
+bool ExclusiveFile::Open(const std::string& strPath, Mode mode)
+{
+    Close();
+
+    // No O_TRUNC here: truncation waits until the lock is ours. O_NONBLOCK keeps a FIFO from
+    // holding the open until some other program opens its other end.
+    const int flags = (mode == Mode::Read) ? O_RDONLY : (O_WRONLY | O_CREAT);
+    const int fd = ::open(strPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        m_nError = errno;
+        return false;
+    }
+    const auto fail = [this, fd](int nError) {
+        m_nError = nError;
+        ::close(fd);
+        return false;
+    };
+
+    // Windows refuses to open a folder as a file; open() here succeeds on one for reading, and
+    // on a device or a FIFO in either mode.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return fail(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+
+    // Reads and writes of the file wait as they always do.
+    const int nStatusFlags = ::fcntl(fd, F_GETFL);
+    if (nStatusFlags < 0 || ::fcntl(fd, F_SETFL, nStatusFlags & ~O_NONBLOCK) != 0) {
+        return fail(errno);
+    }
+
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return fail(errno);
+    }
+
+    // Only a file that holds bytes is truncated: ext4 writes back at its close every file that
+    // was truncated to empty, even one that was empty already, and a new image would wait for
+    // all its bytes to reach the disk. The length is taken again under the lock.
+    if (mode == Mode::CreateWrite) {
+        struct stat locked {};
+        if (::fstat(fd, &locked) != 0) {
+            return fail(errno);
+        }
+        if (locked.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+            return fail(errno);
+        }
+    }
+
+    m_fd = fd;
+    m_nError = 0;
+    m_strPath = strPath;
+    return true;
+}
+
+void ExclusiveFile::Close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);  // closing the descriptor drops the flock() lock with it
+        m_fd = -1;
+    }
+}
+
+void ExclusiveFile::Discard()
+{
+    if (m_fd >= 0) {
+        ::unlink(m_strPath.c_str());
+        Close();
+    }
+}
+
+int64_t ExclusiveFile::Length() const
+{
+    FileStamp stamp;
+    return Stamp(stamp) ? stamp.nLength : -1;
+}
+
+bool ExclusiveFile::Stamp(FileStamp& stamp) const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        return false;
+    }
+    stamp = StampOf(st);
+    return true;
+}
+
+bool ExclusiveFile::Seek(uint64_t nOffset)
+{
+    if (m_fd < 0) {
+        m_nError = EBADF;
+        return false;
+    }
+    if (nOffset > static_cast<uint64_t>(INT64_MAX) ||
+        ::lseek(m_fd, static_cast<off_t>(nOffset), SEEK_SET) < 0) {
+        m_nError = (nOffset > static_cast<uint64_t>(INT64_MAX)) ? EINVAL : errno;
+        return false;
+    }
+    return true;
+}
+
+int64_t ExclusiveFile::Read(void* pBuffer, size_t nCount)
+{
+    if (m_fd < 0) {
+        m_nError = EBADF;
+        return -1;
+    }
+    auto* p = static_cast<unsigned char*>(pBuffer);
+    size_t nDone = 0;
+    while (nDone < nCount) {
+        const ssize_t n = ::read(m_fd, p + nDone, nCount - nDone);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            m_nError = errno;
+            return -1;
+        }
+        if (n == 0) {
+            break;  // end of file
+        }
+        nDone += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(nDone);
+}
+
+bool ExclusiveFile::Write(const void* pBuffer, size_t nCount)
+{
+    if (m_fd < 0) {
+        m_nError = EBADF;
+        return false;
+    }
+    const auto* p = static_cast<const unsigned char*>(pBuffer);
+    size_t nDone = 0;
+    while (nDone < nCount) {
+        const ssize_t n = ::write(m_fd, p + nDone, nCount - nDone);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            m_nError = errno;
+            return false;
+        }
+        nDone += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+uint64_t ExclusiveFileSize(const std::string& strPath)
+{
+    ExclusiveFile file;
+    if (!file.Open(strPath, ExclusiveFile::Mode::Read)) {
+        return 0;
+    }
+    return static_cast<uint64_t>(std::max<int64_t>(file.Length(), 0));
+}

@@ -1,0 +1,63 @@
+// What a run (Download, Convert, Create) tells the user while it goes on, and what it asks.
+//
+// The runs never see a window. The dialog carries each call out on its controls, on the
+// user-interface thread, and returns once it has been carried out there, so a run sees its own
+// calls take effect in order. Benchmarks carry them out on nothing, tests record them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class IRunReport {
+public:
+    virtual ~IRunReport() = default;
+
+    // A message the user acknowledges; returns once the user has.
+    virtual void ShowMessage(const std::string& strText) = 0;
+
+    // A question the user answers with Yes or No; true for Yes.
+    virtual bool AskYesNo(const std::string& strText) = 0;
+
+    // Text for the run's log, each line ending in CR LF.
+    virtual void Log(const std::string& strText) = 0;
+
+    // How far the run has come, counted in steps from the lower end of a range to its upper end,
+    // with the percentage shown or not. Each call stands for itself: a run sets up the range, the
+    // step and the start and switches the percentage on, then moves the position (to a place, or
+    // by one step) once per unit of its work, and sets it back at its end.
+    virtual void SetProgressRange(int nLower, int nUpper) = 0;
+    virtual void SetProgressStep(int nStep) = 0;
+    virtual void SetProgress(int nPos) = 0;
+    virtual void StepProgress() = 0;
+    virtual void ShowPercentage(bool bShow) = 0;
+
+    // How much of the work is done ("128 / 300 Kbyte") and the time it has taken ("0:05").
+    virtual void ShowAmount(const std::string& strText) = 0;
+    virtual void ShowElapsed(const std::string& strText) = 0;
+};
+
+// One row of a file list as a run sees it: the path it holds and the identity that the list
+// gave the row when it was added, which no other row of that list ever carries.
+struct FileListRow {
+    uint64_t nId = 0;
+    std::string strPath;
+};
+
+// A list of files that a run takes its work from, and that it moves rows out of and into. Each
+// call is one unit against the user's own edits of the list, so a run that took the rows at its
+// start removes exactly the rows it means, whatever the user added or removed since.
+class IFileRows {
+public:
+    virtual ~IFileRows() = default;
+
+    // Every row, in list order, read in one step.
+    virtual std::vector<FileListRow> TakeRows() = 0;
+
+    // Deletes the row with this identity and numbers the rows after it anew. Does nothing when
+    // the row is no longer in the list.
+    virtual void RemoveRow(uint64_t nId) = 0;
+
+    // Appends a row.
+    virtual void AddRow(const std::string& strPath) = 0;
+};
