@@ -1,7 +1,8 @@
 #include "sound/ConvertRun.h"
 
-#include "TempFolder.h"
+#include "RecordedEvents.h"
 #include "RowList.h"
+#include "TempFolder.h"
 #include "WavFiles.h"
 #include "common/ExclusiveFile.h"
 #include "sound/AdpcmEncoder.h"
@@ -54,16 +55,7 @@ public:
     // The events whose line starts with one of the prefixes.
     std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const
     {
-        std::vector<std::string> out;
-        for (const std::string& e : events) {
-            for (const char* p : prefixes) {
-                if (e.rfind(p, 0) == 0) {
-                    out.push_back(e);
-                    break;
-                }
-            }
-        }
-        return out;
+        return EventsStartingWith(events, prefixes);
     }
 
     RowList adpcmList;

@@ -9,20 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::vector<std::string> RecordingView::Only(std::initializer_list<const char*> prefixes) const
-{
-    std::vector<std::string> out;
-    for (const std::string& strEvent : events) {
-        for (const char* pszPrefix : prefixes) {
-            if (strEvent.rfind(pszPrefix, 0) == 0) {
-                out.push_back(strEvent);
-                break;
-            }
-        }
-    }
-    return out;
-}
-
 void PrintTo(DownloadOutcome outcome, std::ostream* os)
 {
     switch (outcome) {

@@ -3,6 +3,7 @@
 // that the run loads.
 #pragma once
 
+#include "RecordedEvents.h"
 #include "TempFolder.h"
 #include "download/Download.h"
 #include "download/LoadDll.h"
@@ -59,7 +60,10 @@ public:
     }
 
     // The events that start with one of the prefixes, in order.
-    std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const;
+    std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const
+    {
+        return EventsStartingWith(events, prefixes);
+    }
     // Every box the user had to answer: "Box: ", "Ask: " and "Loader: " events.
     std::vector<std::string> Boxes() const { return Only({"Box: ", "Ask: ", "Loader: "}); }
     std::vector<std::string> Logs() const { return Only({"Log: "}); }
