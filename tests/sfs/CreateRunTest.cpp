@@ -3,6 +3,8 @@
 #include "common/ExclusiveFile.h"
 #include "common/TextFormat.h"
 
+#include "FileSizeLimit.h"
+#include "FolderNames.h"
 #include "SmallDisk.h"
 #include "RowList.h"
 #include "TempFolder.h"
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -688,5 +691,87 @@ TEST_F(CreateRunTest, FullDiskRemovesThePartialImageAndClosesBothFiles)
         return {};
     });
 }
+
+// ---- an image cut short, reached through a link: taken back through the file ------------------
+
+// The image is "sfs.bin" in a folder of its own, with a folder "elsewhere" beside it; the files
+// may grow to 64 KiB only, and the image would be larger.
+struct ImageNameCase {
+    const char* name;
+    void (*make)(const std::string& folder);  // the names the image path leads through
+    std::map<std::string, std::string> left;  // every name afterwards (foldernames::NamesIn)
+};
+
+void PrintTo(const ImageNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ImageNameCase kImageNames[] = {
+    {"NewImage", [](const std::string&) {}, {{"elsewhere", "folder"}}},
+    {"EarlierImage",
+     [](const std::string& d) { std::ofstream(d + "/sfs.bin") << "earlier image"; },
+     {{"elsewhere", "folder"}}},
+    {"SymbolicLinkStaysAndItsTargetGoes",
+     [](const std::string& d) {
+         std::ofstream(d + "/elsewhere/real.bin") << "earlier image";
+         EXPECT_EQ(::symlink("elsewhere/real.bin", (d + "/sfs.bin").c_str()), 0);
+     },
+     {{"elsewhere", "folder"}, {"sfs.bin", "-> elsewhere/real.bin"}}},
+    {"LinkToALinkStaysAndTheFileGoes",
+     [](const std::string& d) {
+         std::ofstream(d + "/elsewhere/real.bin") << "earlier image";
+         EXPECT_EQ(::symlink("real.bin", (d + "/elsewhere/latest.bin").c_str()), 0);
+         EXPECT_EQ(::symlink("elsewhere/latest.bin", (d + "/sfs.bin").c_str()), 0);
+     },
+     {{"elsewhere", "folder"}, {"elsewhere/latest.bin", "-> real.bin"}, {"sfs.bin", "-> elsewhere/latest.bin"}}},
+    {"DanglingLinkStaysDangling",
+     [](const std::string& d) { EXPECT_EQ(::symlink("elsewhere/new.bin", (d + "/sfs.bin").c_str()), 0); },
+     {{"elsewhere", "folder"}, {"sfs.bin", "-> elsewhere/new.bin"}}},
+    {"HardLinkKeepsItsOtherNameEmpty",
+     [](const std::string& d) {
+         std::ofstream(d + "/elsewhere/other.bin") << "earlier image";
+         EXPECT_EQ(::link((d + "/elsewhere/other.bin").c_str(), (d + "/sfs.bin").c_str()), 0);
+     },
+     {{"elsewhere", "folder"}, {"elsewhere/other.bin", ""}}},
+};
+
+class CreateRunImageNameTest : public CreateRunTest, public ::testing::WithParamInterface<ImageNameCase> {};
+
+TEST_P(CreateRunImageNameTest, ImageThatCannotBeWrittenWholeLeavesNoNameHoldingPartOfIt)
+{
+    const ImageNameCase& c = GetParam();
+    AddFile("src/a.snd", "small");
+    const std::string big = AddFile("src/big.snd", std::string(256 * 1024, 'x'));
+    const std::string folder = PathOf("img");
+    ASSERT_TRUE(std::filesystem::create_directories(folder + "/elsewhere"));
+    c.make(folder);
+    m_image = folder + "/sfs.bin";
+
+    filesizelimit::RunUnderFileSizeLimit(64 * 1024, [&]() -> std::string {
+        if (Create(0, true) != CreateFsRun::kExitFailed) {
+            return "a run that could not write its image did not fail";
+        }
+        const std::vector<std::string> boxes = Boxes();
+        if (boxes != std::vector<std::string>{"box Failed to write bin " + m_image + " (File too large)"}) {
+            return "the user saw " + (boxes.empty() ? std::string("no box") : boxes.front());
+        }
+        const std::string names = foldernames::Describe(foldernames::NamesIn(folder));
+        if (names != foldernames::Describe(c.left)) {
+            return "a name holds part of the image, or the user's link is gone: " + names;
+        }
+        if (!m_view.Matching("handover ").empty()) {
+            return "a partial image was handed to the Download page";
+        }
+        ExclusiveFile check;
+        if (!check.Open(big, ExclusiveFile::Mode::Read)) {
+            return "the source was left open";
+        }
+        return {};
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CreateRunImageNameTest, ::testing::ValuesIn(kImageNames),
+                         [](const ::testing::TestParamInfo<ImageNameCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
