@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -515,7 +516,7 @@ TEST_P(CreateRunUnreadableRowTest, StopsTheRunAndLeavesTheEarlierImageWhole)
 INSTANTIATE_TEST_SUITE_P(Rows, CreateRunUnreadableRowTest, ::testing::ValuesIn(kUnreadableRows),
                          [](const ::testing::TestParamInfo<UnreadableRow>& p) { return std::string(p.param.name); });
 
-TEST_F(CreateRunTest, FileMissingInTheWritingPassKeepsWhatWasWrittenBeforeIt)
+TEST_F(CreateRunTest, FileMissingInTheWritingPassRemovesTheImage)
 {
     AddFile("a.snd", "AAA");
     const std::string b = AddFile("b.snd", "BB");
@@ -524,17 +525,16 @@ TEST_F(CreateRunTest, FileMissingInTheWritingPassKeepsWhatWasWrittenBeforeIt)
     EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
 
     EXPECT_THAT(Boxes(), ElementsAre("box Failed to open " + b));
-    // Header 0, a hole where header 1 was to go, name "a", a hole for name "b", data of a.
-    const std::string expected = Bytes({16, 0, 0, 0, 32, 0, 0, 0, 3, 0, 0, 0, 36, 0, 0, 0}) +
-                                 std::string(16, '\0') + Bytes({'a', 0, 0, 0}) + "AAA";
-    EXPECT_EQ(ReadFile(m_image), expected);
+    // The files before it alone would be a chain whose first header points at a header that
+    // was never written.
+    EXPECT_FALSE(Exists(m_image)) << "a broken image was left behind";
     EXPECT_THAT(m_view.list.Paths(), ElementsAre(b)) << "only the written row may leave the list";
     EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n"));
     EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
     EXPECT_EQ(m_view.events.back(), "box Failed to open " + b) << "no end state after a failure";
 }
 
-TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassLeavesAnEmptyImage)
+TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassRemovesTheImage)
 {
     const std::string a = AddFile("a.snd", "AAA");
     AddFile("b.snd", "BB");
@@ -542,13 +542,13 @@ TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassLeavesAnEmptyImage)
 
     EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
 
-    EXPECT_EQ(ReadFile(m_image), "");
+    EXPECT_FALSE(Exists(m_image)) << "an empty or broken image was left behind";
     EXPECT_THAT(m_view.Matching("size "), IsEmpty());
 }
 
 // ---- a source whose size is not what the layout planned ---------------------------------------
 
-TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutFailsAndKeepsOnlyTheFilesBeforeIt)
+TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutFailsAndRemovesTheImage)
 {
     struct Case {
         const char* what;
@@ -566,15 +566,109 @@ TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutFailsAndKeepsOnlyTheFi
         EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
 
         EXPECT_THAT(Boxes(), ElementsAre("box Failed to read " + b + " (its size changed since the layout)"));
-        // As after a file that cannot be opened: the files before it, nothing of it.
-        const std::string expected = Bytes({16, 0, 0, 0, 32, 0, 0, 0, 3, 0, 0, 0, 36, 0, 0, 0}) +
-                                     std::string(16, '\0') + Bytes({'a', 0, 0, 0}) + "AAA";
-        EXPECT_EQ(ReadFile(m_image), expected);
+        // As after a file that cannot be opened: no image at all.
+        EXPECT_FALSE(Exists(m_image)) << "an image whose chain breaks was left behind";
         EXPECT_THAT(m_view.list.Paths(), ElementsAre(b));
         EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
         EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n")) << "no Completed line";
     }
 }
+
+// ---- a run cut short once the image is open: the image goes, whatever stopped it -------------
+
+// Two sources; once the first one's entry is written, the second ("b.snd", 2 bytes) changes.
+struct CutShortCase {
+    const char* name;
+    // Changes b; returns whatever holds it, if anything.
+    std::function<std::unique_ptr<ExclusiveFile>(const std::string& b, const std::string& image)> change;
+    const char* box;  // %s stands for b's path
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::unique_ptr<ExclusiveFile> Nothing()
+{
+    return nullptr;
+}
+
+const CutShortCase kCutShort[] = {
+    {"SourceDeleted",
+     [](const std::string& b, const std::string&) {
+         std::filesystem::remove(b);
+         return Nothing();
+     },
+     "Failed to open %s"},
+    {"SourceBecomesAFolder",
+     [](const std::string& b, const std::string&) {
+         std::filesystem::remove(b);
+         std::filesystem::create_directory(b);
+         return Nothing();
+     },
+     "Failed to open %s"},
+    {"SourceBecomesAFifo",
+     [](const std::string& b, const std::string&) {
+         std::filesystem::remove(b);
+         EXPECT_EQ(::mkfifo(b.c_str(), 0600), 0);
+         return Nothing();
+     },
+     "Failed to open %s"},
+    {"SourceBecomesALinkToTheImage",
+     [](const std::string& b, const std::string& image) {
+         std::filesystem::remove(b);
+         EXPECT_EQ(::symlink(image.c_str(), b.c_str()), 0);
+         return Nothing();
+     },
+     "Failed to open %s"},
+    {"SourceHeldByAnotherOpener",
+     [](const std::string& b, const std::string&) {
+         auto holder = std::make_unique<ExclusiveFile>();
+         EXPECT_TRUE(holder->Open(b, ExclusiveFile::Mode::Read));
+         return holder;
+     },
+     "Failed to open %s"},
+    {"SourceShrinks",
+     [](const std::string& b, const std::string&) {
+         std::ofstream(b, std::ios::binary | std::ios::trunc) << "B";
+         return Nothing();
+     },
+     "Failed to read %s (its size changed since the layout)"},
+    {"SourceGrows",
+     [](const std::string& b, const std::string&) {
+         std::ofstream(b, std::ios::binary | std::ios::trunc) << "BBBB";
+         return Nothing();
+     },
+     "Failed to read %s (its size changed since the layout)"},
+};
+
+class CreateRunCutShortTest : public CreateRunTest, public ::testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(CreateRunCutShortTest, RemovesTheImageAndSaysWhy)
+{
+    const CutShortCase& c = GetParam();
+    WriteFile(m_image, "earlier image");
+    AddFile("a.snd", "AAA");
+    const std::string b = AddFile("b.snd", "BB");
+    std::unique_ptr<ExclusiveFile> holder;
+    m_view.onEvent = [&](const std::string& e) {
+        if (e == "log  >> a.snd Add!!\r\n") {
+            holder = c.change(b, m_image);
+        }
+    };
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+
+    EXPECT_THAT(Boxes(), ElementsAre("box " + FormatText(c.box, b.c_str())));
+    EXPECT_FALSE(Exists(m_image)) << "an image whose first header points at a missing one was left behind";
+    EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n")) << "no Completed line";
+    EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
+    EXPECT_EQ(m_view.list.rows.size(), 2u) << "Auto Move off must leave the list as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CreateRunCutShortTest, ::testing::ValuesIn(kCutShort),
+                         [](const ::testing::TestParamInfo<CutShortCase>& p) { return std::string(p.param.name); });
 
 TEST_F(CreateRunTest, FileThatGivesOtherBytesThanItsSizeWhileCopiedRemovesTheImage)
 {

@@ -92,6 +92,11 @@ public:
     // Returns the number of bytes read, or -1 on a read error.
     int64_t Read(void* pBuffer, size_t nCount);
 
+    // The same with one read(), for a caller that needs to see the end only when it is there:
+    // fewer bytes than asked mean the file ended (a regular file's read stops short nowhere
+    // else; the files of /proc and /sys that pose as regular ones may, and give 0 at their end).
+    int64_t ReadOnce(void* pBuffer, size_t nCount);
+
     // Writes all nCount bytes at the file position. False on a write error, a full disk
     // included; part of the bytes may then have been written.
     bool Write(const void* pBuffer, size_t nCount);

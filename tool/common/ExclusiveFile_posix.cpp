@@ -246,6 +246,24 @@ int64_t ExclusiveFile::Read(void* pBuffer, size_t nCount)
     return static_cast<int64_t>(nDone);
 }
 
+int64_t ExclusiveFile::ReadOnce(void* pBuffer, size_t nCount)
+{
+    if (m_fd < 0) {
+        m_nError = EBADF;
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = ::read(m_fd, pBuffer, nCount);
+        if (n >= 0) {
+            return static_cast<int64_t>(n);
+        }
+        if (errno != EINTR) {
+            m_nError = errno;
+            return -1;
+        }
+    }
+}
+
 bool ExclusiveFile::Write(const void* pBuffer, size_t nCount)
 {
     if (m_fd < 0) {

@@ -40,6 +40,13 @@ std::string::size_type FindLastChar(const std::string& s, char c)
         if (s[i] == c) {
             found = i;
         }
+        // Every encoding a locale can have here keeps ASCII as it is: a byte below 0x80 at the
+        // start of a character is a character of its own, and the locale need not be asked.
+        // Paths are mostly ASCII, and asking costs more than the rest of a Create per file.
+        if (static_cast<unsigned char>(s[i]) < 0x80 && std::mbsinit(&state) != 0) {
+            ++i;
+            continue;
+        }
         const size_t len = std::mbrlen(s.data() + i, s.size() - i, &state);
         if (len == 0 || len == static_cast<size_t>(-1) || len == static_cast<size_t>(-2)) {
             // A NUL, an invalid or a cut-off sequence: step one byte and start afresh.
