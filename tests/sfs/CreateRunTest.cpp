@@ -289,6 +289,53 @@ TEST_F(CreateRunTest, CopiesEachSourceThroughOnePageAlignedBufferOfBoundedSize)
     EXPECT_EQ(readwatch::g_buffers[0], readwatch::g_buffers[1]) << "one buffer serves the whole copy";
 }
 
+// Files that share the copy buffer, fill it to the byte, or straddle its edge: the image must
+// hold every file's bytes where its header says, whatever the buffer did with them.
+struct BufferEdgeCase {
+    const char* name;
+    std::vector<size_t> sizes;  // one file per size, named f0, f1, ... (19 bytes of header and name each)
+};
+
+void PrintTo(const BufferEdgeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr size_t kChunk = CreateFsRun::kCopyChunk;
+
+const BufferEdgeCase kBufferEdges[] = {
+    {"OneFileOfExactlyTheBuffer", {kChunk}},
+    {"FirstFileEndsExactlyAtTheBufferEnd", {kChunk - 2 * 19, 5}},
+    {"FirstFileEndsOneByteShortOfTheBufferEnd", {kChunk - 2 * 19 - 1, 5}},
+    {"EmptyFileRightAtTheBufferEnd", {kChunk - 3 * 19, 0, 7}},
+    {"LargeSmallLarge", {kChunk + 1, 1, kChunk - 1}},
+    {"SmallFilesThatFillTheBufferManyTimes", std::vector<size_t>(700, 4093)},
+    {"EmptyFilesOnly", {0, 0, 0}},
+};
+
+class CreateRunBufferEdgeTest : public CreateRunTest, public ::testing::WithParamInterface<BufferEdgeCase> {};
+
+TEST_P(CreateRunBufferEdgeTest, EveryFileLandsWhereItsHeaderSays)
+{
+    std::vector<Entry> expected;
+    for (size_t k = 0; k < GetParam().sizes.size(); ++k) {
+        std::string bytes(GetParam().sizes[k], '\0');
+        for (size_t j = 0; j < bytes.size(); ++j) {
+            bytes[j] = static_cast<char>(k * 131 + j * 7 + j / 251);
+        }
+        AddFile(FormatText("f%zu.snd", k), bytes);
+        expected.push_back({FormatText("f%zu", k), bytes});
+    }
+
+    ASSERT_EQ(Create(0x00020000), CreateFsRun::kExitDone);
+
+    EXPECT_TRUE(WalkImage(ReadFile(m_image), 0x00020000) == expected)
+        << "the device would find other bytes than the files' under their names";
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, CreateRunBufferEdgeTest, ::testing::ValuesIn(kBufferEdges),
+                         [](const ::testing::TestParamInfo<BufferEdgeCase>& p) { return std::string(p.param.name); });
+
 // ---- what the user sees -------------------------------------------------------------------
 
 TEST_F(CreateRunTest, EmptyListShowsOnlyItsMessageAndLeavesTheImageAlone)
