@@ -1,5 +1,7 @@
 // Times a Create of 200 files of 2.5 MB beside `cat` of the same files into one file, and, as
-// an experiment for the choice of the image's copy, other ways of writing the same image.
+// an experiment for the choice of the image's copy, other ways of writing the same image. Then
+// a Create of 10,000 files of 1 to 4 KiB beside `cat` of those: there the cost per file, not the
+// copy, decides the time.
 //
 // Every run is a fresh process, timed from its start to its exit, after a sync(), so that no
 // run pays for another's write-back; the sources are in the page cache. Every run writes the
@@ -22,7 +24,8 @@
 // cat copies with copy_file_range itself, from offset 0 of each file to offsets of the output
 // that are whole multiples of the files' 2.5 MB; the image's data lies behind its headers and
 // names, at offsets that are no multiple of a page.
-// Usage: sfs_create_bench [folder] [rounds]   (default: a new folder under /tmp, 5 rounds)
+// Usage: sfs_create_bench [folder] [rounds] [large|small]
+//   (default: a new folder under /tmp, 5 rounds, both cases)
 #include "FreshProcess.h"
 #include "RowList.h"
 #include "SilentReport.h"
@@ -55,6 +58,10 @@ namespace {
 
 constexpr int kFiles = 200;
 constexpr size_t kFileSize = 2621440;  // 2.5 MB
+constexpr int kSmallFiles = 10000;
+constexpr size_t kSmallMin = 1024;  // the small files' sizes spread over 1 to 4 KiB
+constexpr size_t kSmallMax = 4096;
+constexpr char kSmallFolder[] = "small";  // beside the large files, with an output of its own
 constexpr uint32_t kBase = 0x00020000;
 constexpr char kOutput[] = "out.bin";  // what every run writes, in the folder of the sources
 
@@ -81,16 +88,35 @@ std::vector<std::string> SourcePaths(const std::string& strDir)
     return paths;
 }
 
-// Measure mode "create <folder>": the Create run over the folder's sources.
-int MeasureCreate(const std::string& strDir)
+std::string SmallSourcePath(const std::string& strDir, int i)
+{
+    return FormatText("%s/%s/tone%05d.adm", strDir.c_str(), kSmallFolder, i);
+}
+
+std::vector<std::string> SmallSourcePaths(const std::string& strDir)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < kSmallFiles; ++i) {
+        paths.push_back(SmallSourcePath(strDir, i));
+    }
+    return paths;
+}
+
+size_t SmallFileSize(int i)
+{
+    return kSmallMin + (static_cast<size_t>(i) * 2654435761u) % (kSmallMax - kSmallMin + 1);
+}
+
+// Measure modes "create <folder>" and "create-small <folder>": the Create run over one set of
+// the folder's sources, into that set's output.
+int MeasureCreate(const std::vector<std::string>& paths, const std::string& strOutput)
 {
     SilentCreateView view;
-    const std::vector<std::string> paths = SourcePaths(strDir);
     for (const std::string& strPath : paths) {
         view.list.Add(strPath);
     }
     SystemWorkerClock clock;
-    const CreateFsSettings settings{strDir + "/" + kOutput, kBase, false};
+    const CreateFsSettings settings{strOutput, kBase, false};
     return CreateFsRun(view, clock).Run(settings) == CreateFsRun::kExitDone ? 0 : 1;
 }
 
@@ -329,43 +355,11 @@ struct Contender {
     int nFallBacks = 0;
 };
 
-}  // namespace
 
-int main(int argc, char** argv)
+// The large files: Create and the experiment's ways beside cat. False when a run failed or an
+// image differs from Create's.
+bool TimeLargeFiles(const std::string& strDir, int nRounds)
 {
-    if (argc >= 4 && std::string(argv[1]) == bench::kMeasure) {
-        const std::string strWhat = argv[2];
-        if (strWhat == "create") {
-            return MeasureCreate(argv[3]);
-        }
-        if (strWhat == "copy" && argc == 6) {
-            const std::string strWay = argv[4];
-            return MeasureCopy(argv[3],
-                               strWay == "new"       ? CopyWay::NewBuffer
-                               : strWay == "aligned" ? CopyWay::AlignedBuffer
-                               : strWay == "pipe"    ? CopyWay::Pipe
-                                                     : CopyWay::CopyFileRange,
-                               std::strtoull(argv[5], nullptr, 10));
-        }
-        return 2;
-    }
-
-    // A folder of the caller's keeps the sources and the image for a later look; a folder of
-    // our own goes at the end.
-    std::optional<TempFolder> ownFolder;
-    std::string strDir;
-    if (argc > 1) {
-        strDir = argv[1];
-        std::filesystem::create_directories(strDir);
-    } else {
-        ownFolder.emplace("kx905-sfs-bench");
-        if (!ownFolder->Ok()) {
-            return 1;
-        }
-        strDir = ownFolder->Path();
-    }
-    const int nRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-
     const std::vector<std::string> paths = SourcePaths(strDir);
     std::vector<unsigned char> bytes(kFileSize);
     for (int i = 0; i < kFiles; ++i) {
@@ -375,7 +369,7 @@ int main(int argc, char** argv)
         ExclusiveFile f;
         if (!f.Open(paths[i], ExclusiveFile::Mode::CreateWrite) || !f.Write(bytes.data(), bytes.size())) {
             std::fprintf(stderr, "cannot write %s\n", paths[i].c_str());
-            return 1;
+            return false;
         }
     }
 
@@ -467,5 +461,129 @@ int main(int argc, char** argv)
     std::printf("  the experiment's images %s Create's (64-bit checksum)\n",
                 bSameImages ? "equal" : "DO NOT EQUAL");
     bOk = bOk && bSameImages;
+    return bOk;
+}
+
+// The small files: Create beside cat of the same 10,000 files, both writing over their output of
+// the run before, in turns, after a sync(). False when a run failed.
+bool TimeSmallFiles(const std::string& strDir, int nRounds)
+{
+    const std::string strFolder = strDir + "/" + kSmallFolder;
+    std::filesystem::create_directories(strFolder);
+    const std::vector<std::string> paths = SmallSourcePaths(strDir);
+    uint64_t nBytes = 0;
+    std::vector<unsigned char> bytes(kSmallMax);
+    for (int i = 0; i < kSmallFiles; ++i) {
+        const size_t nSize = SmallFileSize(i);
+        for (size_t j = 0; j < nSize; ++j) {
+            bytes[j] = static_cast<unsigned char>(i * 13 + j * 5);
+        }
+        ExclusiveFile f;
+        if (!f.Open(paths[i], ExclusiveFile::Mode::CreateWrite) || !f.Write(bytes.data(), nSize)) {
+            std::fprintf(stderr, "cannot write %s\n", paths[i].c_str());
+            return false;
+        }
+        nBytes += nSize;
+    }
+
+    std::vector<std::string> catArgs = {"cat"};
+    catArgs.insert(catArgs.end(), paths.begin(), paths.end());
+    const std::string strOutput = strFolder + "/" + kOutput;
+    std::vector<Contender> contenders = {
+        Contender("cat f1 ... f10000 > out", [&] { return bench::Spawn(catArgs, strOutput); }),
+        Contender("Create", [&] { return bench::RunSelf({"create-small", strDir}); }),
+    };
+    const auto runOnce = [](const Contender& c) {
+        ::sync();
+        return c.run();
+    };
+    for (Contender& c : contenders) {  // untimed: warms the cache and makes the output
+        c.bOk = runOnce(c).bOk;
+    }
+    for (int r = 0; r < nRounds; ++r) {
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            Contender& c = contenders[(k + static_cast<size_t>(r)) % contenders.size()];
+            const bench::Run run = runOnce(c);
+            c.bOk = c.bOk && run.bOk;
+            c.seconds.push_back(run.dSeconds);
+        }
+    }
+
+    std::printf("Create of %d files of %zu-%zu bytes (%.1f MB), each run a fresh process from its start "
+                "to its exit, sources in the page cache, sync() before each, %d rounds:\n",
+                kSmallFiles, kSmallMin, kSmallMax, static_cast<double>(nBytes) / 1e6, nRounds);
+    std::printf("  (seconds: median (best-worst); files per second; median against cat's median; each "
+                "run against the cat of its round: median (range))\n");
+    const std::vector<double>& cat = contenders[0].seconds;
+    bool bOk = true;
+    for (size_t k = 0; k < contenders.size(); ++k) {
+        const Contender& c = contenders[k];
+        const double dMedian = bench::Median(c.seconds);
+        std::printf("  %-24s %.3f s (%.3f-%.3f s) %7.0f files/s %6.2f x", c.pszLabel, dMedian,
+                    bench::Best(c.seconds), bench::Worst(c.seconds), kSmallFiles / dMedian,
+                    dMedian / bench::Median(cat));
+        if (k != 0) {
+            std::vector<double> ratios;
+            for (size_t r = 0; r < c.seconds.size(); ++r) {
+                ratios.push_back(c.seconds[r] / cat[r]);
+            }
+            std::printf("  %.2f x (%.2f-%.2f)", bench::Median(ratios), bench::Best(ratios),
+                        bench::Worst(ratios));
+        }
+        std::printf("%s\n", c.bOk ? "" : "  (FAILED)");
+        bOk = bOk && c.bOk;
+    }
+    return bOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && std::string(argv[1]) == bench::kMeasure) {
+        const std::string strWhat = argv[2];
+        if (strWhat == "create") {
+            return MeasureCreate(SourcePaths(argv[3]), std::string(argv[3]) + "/" + kOutput);
+        }
+        if (strWhat == "create-small") {
+            return MeasureCreate(SmallSourcePaths(argv[3]),
+                                 FormatText("%s/%s/%s", argv[3], kSmallFolder, kOutput));
+        }
+        if (strWhat == "copy" && argc == 6) {
+            const std::string strWay = argv[4];
+            return MeasureCopy(argv[3],
+                               strWay == "new"       ? CopyWay::NewBuffer
+                               : strWay == "aligned" ? CopyWay::AlignedBuffer
+                               : strWay == "pipe"    ? CopyWay::Pipe
+                                                     : CopyWay::CopyFileRange,
+                               std::strtoull(argv[5], nullptr, 10));
+        }
+        return 2;
+    }
+
+    // A folder of the caller's keeps the sources and the image for a later look; a folder of
+    // our own goes at the end.
+    std::optional<TempFolder> ownFolder;
+    std::string strDir;
+    if (argc > 1) {
+        strDir = argv[1];
+        std::filesystem::create_directories(strDir);
+    } else {
+        ownFolder.emplace("kx905-sfs-bench");
+        if (!ownFolder->Ok()) {
+            return 1;
+        }
+        strDir = ownFolder->Path();
+    }
+    const int nRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string strCase = argc > 3 ? argv[3] : "";
+
+    bool bOk = true;
+    if (strCase.empty() || strCase == "large") {
+        bOk = TimeLargeFiles(strDir, nRounds) && bOk;
+    }
+    if (strCase.empty() || strCase == "small") {
+        bOk = TimeSmallFiles(strDir, nRounds) && bOk;
+    }
     return bOk ? 0 : 1;
 }

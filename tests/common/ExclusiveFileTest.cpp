@@ -1,5 +1,6 @@
 #include "common/ExclusiveFile.h"
 
+#include "FolderNames.h"
 #include "SmallDisk.h"
 #include "TempFolder.h"
 
@@ -8,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -132,6 +135,143 @@ TEST_F(ExclusiveFileTest, DiscardRemovesTheFile)
     out.Discard();
     EXPECT_FALSE(out.IsOpen());
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+// ---- an output taken back: through whatever name it was reached ------------------------------
+
+// The output is opened by the name "out.bin" in the test's folder; "elsewhere" is a folder beside
+// it. Whatever the name led to is emptied or removed; the user's links stay, and a name that no
+// longer leads to the output is left alone.
+struct DiscardCase {
+    const char* name;
+    void (*before)(const std::string& folder);  // makes the names before the output is opened
+    void (*meanwhile)(const std::string& folder);  // changes them while it is held, or nullptr
+    // Every name afterwards (foldernames::NamesIn); "{folder}" stands for the test's folder.
+    std::map<std::string, std::string> left;
+};
+
+void PrintTo(const DiscardCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void Put(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void Link(const std::string& target, const std::string& path)
+{
+    EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
+}
+
+const DiscardCase kDiscardCases[] = {
+    {"PlainName", [](const std::string&) {}, nullptr, {{"elsewhere", "folder"}}},
+    {"SymbolicLinkKeepsTheLinkAndRemovesItsTarget",
+     [](const std::string& d) {
+         Put(d + "/elsewhere/real.bin", "earlier");
+         Link("elsewhere/real.bin", d + "/out.bin");
+     },
+     nullptr,
+     {{"elsewhere", "folder"}, {"out.bin", "-> elsewhere/real.bin"}}},
+    {"LinkWithAnAbsoluteTarget",
+     [](const std::string& d) {
+         Put(d + "/elsewhere/real.bin", "earlier");
+         Link(d + "/elsewhere/real.bin", d + "/out.bin");
+     },
+     nullptr,
+     {{"elsewhere", "folder"}, {"out.bin", "-> {folder}/elsewhere/real.bin"}}},
+    {"ChainOfSymbolicLinks",
+     [](const std::string& d) {
+         Put(d + "/elsewhere/real.bin", "earlier");
+         Link("elsewhere/real.bin", d + "/middle.bin");
+         Link("middle.bin", d + "/out.bin");
+     },
+     nullptr,
+     {{"elsewhere", "folder"}, {"middle.bin", "-> elsewhere/real.bin"}, {"out.bin", "-> middle.bin"}}},
+    {"LinkInALinkedFolder",
+     [](const std::string& d) {
+         Put(d + "/elsewhere/real.bin", "earlier");
+         ::mkdir((d + "/sub").c_str(), 0700);
+         Link("../elsewhere", d + "/sub/there");
+         Link("sub/there/real.bin", d + "/out.bin");
+     },
+     nullptr,
+     {{"elsewhere", "folder"}, {"sub", "folder"}, {"sub/there", "-> ../elsewhere"},
+      {"out.bin", "-> sub/there/real.bin"}}},
+    {"DanglingLinkStaysDangling",
+     [](const std::string& d) { Link("elsewhere/new.bin", d + "/out.bin"); },
+     nullptr,
+     {{"elsewhere", "folder"}, {"out.bin", "-> elsewhere/new.bin"}}},
+    {"HardLinkKeepsTheOtherNameEmpty",
+     [](const std::string& d) {
+         Put(d + "/elsewhere/other.bin", "earlier");
+         EXPECT_EQ(::link((d + "/elsewhere/other.bin").c_str(), (d + "/out.bin").c_str()), 0);
+     },
+     nullptr,
+     {{"elsewhere", "folder"}, {"elsewhere/other.bin", ""}}},
+    {"NameTakenByAnotherFileMeanwhileIsLeftAlone",
+     [](const std::string&) {},
+     [](const std::string& d) {
+         EXPECT_EQ(::rename((d + "/out.bin").c_str(), (d + "/moved.bin").c_str()), 0);
+         Put(d + "/out.bin", "someone else's");
+     },
+     {{"elsewhere", "folder"}, {"moved.bin", ""}, {"out.bin", "someone else's"}}},
+    {"LinkTurnedElsewhereMeanwhile",
+     [](const std::string& d) {
+         Put(d + "/elsewhere/real.bin", "earlier");
+         Put(d + "/elsewhere/other.bin", "other's");
+         Link("elsewhere/real.bin", d + "/out.bin");
+     },
+     [](const std::string& d) {
+         EXPECT_EQ(::unlink((d + "/out.bin").c_str()), 0);
+         Link("elsewhere/other.bin", d + "/out.bin");
+     },
+     {{"elsewhere", "folder"}, {"elsewhere/other.bin", "other's"}, {"elsewhere/real.bin", ""},
+      {"out.bin", "-> elsewhere/other.bin"}}},
+};
+
+class DiscardTest : public ExclusiveFileTest, public ::testing::WithParamInterface<DiscardCase> {};
+
+TEST_P(DiscardTest, LeavesNoNameHoldingPartOfTheOutput)
+{
+    const DiscardCase& c = GetParam();
+    const std::string folder = m_dir.Path();
+    ASSERT_TRUE(std::filesystem::create_directory(folder + "/elsewhere"));
+    c.before(folder);
+    std::map<std::string, std::string> left = c.left;
+    for (auto& [strName, strWhat] : left) {
+        if (const auto nAt = strWhat.find("{folder}"); nAt != std::string::npos) {
+            strWhat.replace(nAt, 8, folder);
+        }
+    }
+
+    ExclusiveFile out;
+    ASSERT_TRUE(out.Open(PathOf("out.bin"), ExclusiveFile::Mode::CreateWrite));
+    ASSERT_TRUE(out.Write("half an output", 14));
+    if (c.meanwhile != nullptr) {
+        c.meanwhile(folder);
+    }
+    out.Discard();
+
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_EQ(foldernames::Describe(foldernames::NamesIn(folder)), foldernames::Describe(left))
+        << "a name still holds half an output, a link of the user's is gone, or another file was removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DiscardTest, ::testing::ValuesIn(kDiscardCases),
+                         [](const ::testing::TestParamInfo<DiscardCase>& p) { return std::string(p.param.name); });
+
+TEST_F(ExclusiveFileTest, DiscardOfAFileOpenedForReadingLeavesIt)
+{
+    // Nothing was written through it, so there is nothing to take back.
+    const auto path = PathOf("input.bin");
+    WriteFile(path, "input");
+    ExclusiveFile in;
+    ASSERT_TRUE(in.Open(path, ExclusiveFile::Mode::Read));
+    in.Discard();
+    EXPECT_FALSE(in.IsOpen());
+    EXPECT_EQ(ReadFile(path), "input") << "an input was destroyed";
 }
 
 TEST_F(ExclusiveFileTest, AFullDiskIsAWriteError)

@@ -16,6 +16,17 @@ TEST(FormatText, FillsTheFormatWhateverItsLength)
     EXPECT_EQ(FormatText("%s", ""), "");
 }
 
+TEST(FormatText, IsWholeAtEveryLengthAroundItsFirstTry)
+{
+    // Short texts are formatted once into a small buffer, longer ones again into one of their
+    // size: none may lose its last character at the change-over.
+    for (size_t n = 250; n <= 260; ++n) {
+        const std::string text(n, 'y');
+        EXPECT_EQ(FormatText("%s", text.c_str()), text) << n << " characters";
+        EXPECT_EQ(FormatText("%s!", text.c_str()), text + "!") << n + 1 << " characters";
+    }
+}
+
 TEST(ElapsedTimeText, SplitsMinutesAndSeconds)
 {
     EXPECT_EQ(ElapsedTimeText("%2d:%02d", 65), " 1:05");

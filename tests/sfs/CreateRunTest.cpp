@@ -3,6 +3,8 @@
 #include "common/ExclusiveFile.h"
 #include "common/TextFormat.h"
 
+#include "FileSizeLimit.h"
+#include "FolderNames.h"
 #include "SmallDisk.h"
 #include "RowList.h"
 #include "TempFolder.h"
@@ -21,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -285,6 +289,53 @@ TEST_F(CreateRunTest, CopiesEachSourceThroughOnePageAlignedBufferOfBoundedSize)
     EXPECT_EQ(readwatch::g_buffers[0], readwatch::g_buffers[1]) << "one buffer serves the whole copy";
 }
 
+// Files that share the copy buffer, fill it to the byte, or straddle its edge: the image must
+// hold every file's bytes where its header says, whatever the buffer did with them.
+struct BufferEdgeCase {
+    const char* name;
+    std::vector<size_t> sizes;  // one file per size, named f0, f1, ... (19 bytes of header and name each)
+};
+
+void PrintTo(const BufferEdgeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr size_t kChunk = CreateFsRun::kCopyChunk;
+
+const BufferEdgeCase kBufferEdges[] = {
+    {"OneFileOfExactlyTheBuffer", {kChunk}},
+    {"FirstFileEndsExactlyAtTheBufferEnd", {kChunk - 2 * 19, 5}},
+    {"FirstFileEndsOneByteShortOfTheBufferEnd", {kChunk - 2 * 19 - 1, 5}},
+    {"EmptyFileRightAtTheBufferEnd", {kChunk - 3 * 19, 0, 7}},
+    {"LargeSmallLarge", {kChunk + 1, 1, kChunk - 1}},
+    {"SmallFilesThatFillTheBufferManyTimes", std::vector<size_t>(700, 4093)},
+    {"EmptyFilesOnly", {0, 0, 0}},
+};
+
+class CreateRunBufferEdgeTest : public CreateRunTest, public ::testing::WithParamInterface<BufferEdgeCase> {};
+
+TEST_P(CreateRunBufferEdgeTest, EveryFileLandsWhereItsHeaderSays)
+{
+    std::vector<Entry> expected;
+    for (size_t k = 0; k < GetParam().sizes.size(); ++k) {
+        std::string bytes(GetParam().sizes[k], '\0');
+        for (size_t j = 0; j < bytes.size(); ++j) {
+            bytes[j] = static_cast<char>(k * 131 + j * 7 + j / 251);
+        }
+        AddFile(FormatText("f%zu.snd", k), bytes);
+        expected.push_back({FormatText("f%zu", k), bytes});
+    }
+
+    ASSERT_EQ(Create(0x00020000), CreateFsRun::kExitDone);
+
+    EXPECT_TRUE(WalkImage(ReadFile(m_image), 0x00020000) == expected)
+        << "the device would find other bytes than the files' under their names";
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, CreateRunBufferEdgeTest, ::testing::ValuesIn(kBufferEdges),
+                         [](const ::testing::TestParamInfo<BufferEdgeCase>& p) { return std::string(p.param.name); });
+
 // ---- what the user sees -------------------------------------------------------------------
 
 TEST_F(CreateRunTest, EmptyListShowsOnlyItsMessageAndLeavesTheImageAlone)
@@ -512,7 +563,7 @@ TEST_P(CreateRunUnreadableRowTest, StopsTheRunAndLeavesTheEarlierImageWhole)
 INSTANTIATE_TEST_SUITE_P(Rows, CreateRunUnreadableRowTest, ::testing::ValuesIn(kUnreadableRows),
                          [](const ::testing::TestParamInfo<UnreadableRow>& p) { return std::string(p.param.name); });
 
-TEST_F(CreateRunTest, FileMissingInTheWritingPassKeepsWhatWasWrittenBeforeIt)
+TEST_F(CreateRunTest, FileMissingInTheWritingPassRemovesTheImage)
 {
     AddFile("a.snd", "AAA");
     const std::string b = AddFile("b.snd", "BB");
@@ -521,17 +572,16 @@ TEST_F(CreateRunTest, FileMissingInTheWritingPassKeepsWhatWasWrittenBeforeIt)
     EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
 
     EXPECT_THAT(Boxes(), ElementsAre("box Failed to open " + b));
-    // Header 0, a hole where header 1 was to go, name "a", a hole for name "b", data of a.
-    const std::string expected = Bytes({16, 0, 0, 0, 32, 0, 0, 0, 3, 0, 0, 0, 36, 0, 0, 0}) +
-                                 std::string(16, '\0') + Bytes({'a', 0, 0, 0}) + "AAA";
-    EXPECT_EQ(ReadFile(m_image), expected);
+    // The files before it alone would be a chain whose first header points at a header that
+    // was never written.
+    EXPECT_FALSE(Exists(m_image)) << "a broken image was left behind";
     EXPECT_THAT(m_view.list.Paths(), ElementsAre(b)) << "only the written row may leave the list";
     EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n"));
     EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
     EXPECT_EQ(m_view.events.back(), "box Failed to open " + b) << "no end state after a failure";
 }
 
-TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassLeavesAnEmptyImage)
+TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassRemovesTheImage)
 {
     const std::string a = AddFile("a.snd", "AAA");
     AddFile("b.snd", "BB");
@@ -539,13 +589,13 @@ TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassLeavesAnEmptyImage)
 
     EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
 
-    EXPECT_EQ(ReadFile(m_image), "");
+    EXPECT_FALSE(Exists(m_image)) << "an empty or broken image was left behind";
     EXPECT_THAT(m_view.Matching("size "), IsEmpty());
 }
 
 // ---- a source whose size is not what the layout planned ---------------------------------------
 
-TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutFailsAndKeepsOnlyTheFilesBeforeIt)
+TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutFailsAndRemovesTheImage)
 {
     struct Case {
         const char* what;
@@ -563,15 +613,109 @@ TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutFailsAndKeepsOnlyTheFi
         EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
 
         EXPECT_THAT(Boxes(), ElementsAre("box Failed to read " + b + " (its size changed since the layout)"));
-        // As after a file that cannot be opened: the files before it, nothing of it.
-        const std::string expected = Bytes({16, 0, 0, 0, 32, 0, 0, 0, 3, 0, 0, 0, 36, 0, 0, 0}) +
-                                     std::string(16, '\0') + Bytes({'a', 0, 0, 0}) + "AAA";
-        EXPECT_EQ(ReadFile(m_image), expected);
+        // As after a file that cannot be opened: no image at all.
+        EXPECT_FALSE(Exists(m_image)) << "an image whose chain breaks was left behind";
         EXPECT_THAT(m_view.list.Paths(), ElementsAre(b));
         EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
         EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n")) << "no Completed line";
     }
 }
+
+// ---- a run cut short once the image is open: the image goes, whatever stopped it -------------
+
+// Two sources; once the first one's entry is written, the second ("b.snd", 2 bytes) changes.
+struct CutShortCase {
+    const char* name;
+    // Changes b; returns whatever holds it, if anything.
+    std::function<std::unique_ptr<ExclusiveFile>(const std::string& b, const std::string& image)> change;
+    const char* box;  // %s stands for b's path
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::unique_ptr<ExclusiveFile> Nothing()
+{
+    return nullptr;
+}
+
+const CutShortCase kCutShort[] = {
+    {"SourceDeleted",
+     [](const std::string& b, const std::string&) {
+         std::filesystem::remove(b);
+         return Nothing();
+     },
+     "Failed to open %s"},
+    {"SourceBecomesAFolder",
+     [](const std::string& b, const std::string&) {
+         std::filesystem::remove(b);
+         std::filesystem::create_directory(b);
+         return Nothing();
+     },
+     "Failed to open %s"},
+    {"SourceBecomesAFifo",
+     [](const std::string& b, const std::string&) {
+         std::filesystem::remove(b);
+         EXPECT_EQ(::mkfifo(b.c_str(), 0600), 0);
+         return Nothing();
+     },
+     "Failed to open %s"},
+    {"SourceBecomesALinkToTheImage",
+     [](const std::string& b, const std::string& image) {
+         std::filesystem::remove(b);
+         EXPECT_EQ(::symlink(image.c_str(), b.c_str()), 0);
+         return Nothing();
+     },
+     "Failed to open %s"},
+    {"SourceHeldByAnotherOpener",
+     [](const std::string& b, const std::string&) {
+         auto holder = std::make_unique<ExclusiveFile>();
+         EXPECT_TRUE(holder->Open(b, ExclusiveFile::Mode::Read));
+         return holder;
+     },
+     "Failed to open %s"},
+    {"SourceShrinks",
+     [](const std::string& b, const std::string&) {
+         std::ofstream(b, std::ios::binary | std::ios::trunc) << "B";
+         return Nothing();
+     },
+     "Failed to read %s (its size changed since the layout)"},
+    {"SourceGrows",
+     [](const std::string& b, const std::string&) {
+         std::ofstream(b, std::ios::binary | std::ios::trunc) << "BBBB";
+         return Nothing();
+     },
+     "Failed to read %s (its size changed since the layout)"},
+};
+
+class CreateRunCutShortTest : public CreateRunTest, public ::testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(CreateRunCutShortTest, RemovesTheImageAndSaysWhy)
+{
+    const CutShortCase& c = GetParam();
+    WriteFile(m_image, "earlier image");
+    AddFile("a.snd", "AAA");
+    const std::string b = AddFile("b.snd", "BB");
+    std::unique_ptr<ExclusiveFile> holder;
+    m_view.onEvent = [&](const std::string& e) {
+        if (e == "log  >> a.snd Add!!\r\n") {
+            holder = c.change(b, m_image);
+        }
+    };
+
+    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+
+    EXPECT_THAT(Boxes(), ElementsAre("box " + FormatText(c.box, b.c_str())));
+    EXPECT_FALSE(Exists(m_image)) << "an image whose first header points at a missing one was left behind";
+    EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n")) << "no Completed line";
+    EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
+    EXPECT_EQ(m_view.list.rows.size(), 2u) << "Auto Move off must leave the list as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CreateRunCutShortTest, ::testing::ValuesIn(kCutShort),
+                         [](const ::testing::TestParamInfo<CutShortCase>& p) { return std::string(p.param.name); });
 
 TEST_F(CreateRunTest, FileThatGivesOtherBytesThanItsSizeWhileCopiedRemovesTheImage)
 {
@@ -688,5 +832,87 @@ TEST_F(CreateRunTest, FullDiskRemovesThePartialImageAndClosesBothFiles)
         return {};
     });
 }
+
+// ---- an image cut short, reached through a link: taken back through the file ------------------
+
+// The image is "sfs.bin" in a folder of its own, with a folder "elsewhere" beside it; the files
+// may grow to 64 KiB only, and the image would be larger.
+struct ImageNameCase {
+    const char* name;
+    void (*make)(const std::string& folder);  // the names the image path leads through
+    std::map<std::string, std::string> left;  // every name afterwards (foldernames::NamesIn)
+};
+
+void PrintTo(const ImageNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ImageNameCase kImageNames[] = {
+    {"NewImage", [](const std::string&) {}, {{"elsewhere", "folder"}}},
+    {"EarlierImage",
+     [](const std::string& d) { std::ofstream(d + "/sfs.bin") << "earlier image"; },
+     {{"elsewhere", "folder"}}},
+    {"SymbolicLinkStaysAndItsTargetGoes",
+     [](const std::string& d) {
+         std::ofstream(d + "/elsewhere/real.bin") << "earlier image";
+         EXPECT_EQ(::symlink("elsewhere/real.bin", (d + "/sfs.bin").c_str()), 0);
+     },
+     {{"elsewhere", "folder"}, {"sfs.bin", "-> elsewhere/real.bin"}}},
+    {"LinkToALinkStaysAndTheFileGoes",
+     [](const std::string& d) {
+         std::ofstream(d + "/elsewhere/real.bin") << "earlier image";
+         EXPECT_EQ(::symlink("real.bin", (d + "/elsewhere/latest.bin").c_str()), 0);
+         EXPECT_EQ(::symlink("elsewhere/latest.bin", (d + "/sfs.bin").c_str()), 0);
+     },
+     {{"elsewhere", "folder"}, {"elsewhere/latest.bin", "-> real.bin"}, {"sfs.bin", "-> elsewhere/latest.bin"}}},
+    {"DanglingLinkStaysDangling",
+     [](const std::string& d) { EXPECT_EQ(::symlink("elsewhere/new.bin", (d + "/sfs.bin").c_str()), 0); },
+     {{"elsewhere", "folder"}, {"sfs.bin", "-> elsewhere/new.bin"}}},
+    {"HardLinkKeepsItsOtherNameEmpty",
+     [](const std::string& d) {
+         std::ofstream(d + "/elsewhere/other.bin") << "earlier image";
+         EXPECT_EQ(::link((d + "/elsewhere/other.bin").c_str(), (d + "/sfs.bin").c_str()), 0);
+     },
+     {{"elsewhere", "folder"}, {"elsewhere/other.bin", ""}}},
+};
+
+class CreateRunImageNameTest : public CreateRunTest, public ::testing::WithParamInterface<ImageNameCase> {};
+
+TEST_P(CreateRunImageNameTest, ImageThatCannotBeWrittenWholeLeavesNoNameHoldingPartOfIt)
+{
+    const ImageNameCase& c = GetParam();
+    AddFile("src/a.snd", "small");
+    const std::string big = AddFile("src/big.snd", std::string(256 * 1024, 'x'));
+    const std::string folder = PathOf("img");
+    ASSERT_TRUE(std::filesystem::create_directories(folder + "/elsewhere"));
+    c.make(folder);
+    m_image = folder + "/sfs.bin";
+
+    filesizelimit::RunUnderFileSizeLimit(64 * 1024, [&]() -> std::string {
+        if (Create(0, true) != CreateFsRun::kExitFailed) {
+            return "a run that could not write its image did not fail";
+        }
+        const std::vector<std::string> boxes = Boxes();
+        if (boxes != std::vector<std::string>{"box Failed to write bin " + m_image + " (File too large)"}) {
+            return "the user saw " + (boxes.empty() ? std::string("no box") : boxes.front());
+        }
+        const std::string names = foldernames::Describe(foldernames::NamesIn(folder));
+        if (names != foldernames::Describe(c.left)) {
+            return "a name holds part of the image, or the user's link is gone: " + names;
+        }
+        if (!m_view.Matching("handover ").empty()) {
+            return "a partial image was handed to the Download page";
+        }
+        ExclusiveFile check;
+        if (!check.Open(big, ExclusiveFile::Mode::Read)) {
+            return "the source was left open";
+        }
+        return {};
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CreateRunImageNameTest, ::testing::ValuesIn(kImageNames),
+                         [](const ::testing::TestParamInfo<ImageNameCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "sound/AdpcmEncoder.h"
 #include "sound/ConvertWav.h"
 
+#include "FileSizeLimit.h"
+#include "FolderNames.h"
 #include "Sanitizers.h"
 #include "SilentReport.h"
 #include "TempFolder.h"
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <cstdio>
 #include <ostream>
@@ -507,5 +510,79 @@ TEST_F(ConvertWavTest, AnOutputThatCannotBeWrittenWholeIsRemovedAndReported)
         return ok;
     });
 }
+
+// ---- an output cut short, reached through a link: taken back through the file ----
+
+// "big.wav" holds 64 KiB of samples in a folder with a folder "elsewhere" beside it; files may
+// grow to 4 KiB only, so neither output can be written whole.
+struct LinkedOutputCase {
+    const char* name;
+    int mode;
+    void (*make)(const std::string& folder, const std::string& output);  // the names the output leads through
+    std::map<std::string, std::string> left;  // every name afterwards but big.wav (foldernames::NamesIn)
+};
+
+void PrintTo(const LinkedOutputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void SymbolicLinkToRealFile(const std::string& folder, const std::string& output)
+{
+    WriteBytes(folder + "/elsewhere/real", "earlier sounds");
+    EXPECT_EQ(::symlink("elsewhere/real", output.c_str()), 0);
+}
+
+void HardLinkOfOtherFile(const std::string& folder, const std::string& output)
+{
+    WriteBytes(folder + "/elsewhere/other", "earlier sounds");
+    EXPECT_EQ(::link((folder + "/elsewhere/other").c_str(), output.c_str()), 0);
+}
+
+void DanglingLink(const std::string&, const std::string& output)
+{
+    EXPECT_EQ(::symlink("elsewhere/new", output.c_str()), 0);
+}
+
+class LinkedOutput : public ConvertWavTest, public ::testing::WithParamInterface<LinkedOutputCase> {};
+
+TEST_P(LinkedOutput, ThatCannotBeWrittenWholeLeavesNoNameHoldingPartOfIt)
+{
+    const LinkedOutputCase& c = GetParam();
+    const std::string wav = Put("big.wav", CanonicalWav(std::string(64 * 1024, '\x55')));
+    ASSERT_TRUE(std::filesystem::create_directory(m_dir / "elsewhere"));
+    const std::string output = SoundOutputPath(wav, c.mode == kRaw ? "snd" : "adm");
+    c.make(m_dir.Path(), output);
+
+    filesizelimit::RunUnderFileSizeLimit(4096, [&]() -> std::string {
+        if (!ConvertWav(wav, c.mode, m_view).empty()) {
+            return "an output that could not be written was reported as made";
+        }
+        if (m_view.messages != std::vector<std::string>{"Can not write \"" + output + "\""}) {
+            return "the user was not told that the output could not be written";
+        }
+        std::map<std::string, std::string> names = foldernames::NamesIn(m_dir.Path());
+        names.erase("big.wav");
+        if (names != c.left) {
+            return "a name holds part of the output, or the user's link is gone: " + foldernames::Describe(names);
+        }
+        return {};
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkedOutput,
+    ::testing::Values(
+        LinkedOutputCase{"SndThroughASymbolicLink", kRaw, SymbolicLinkToRealFile,
+                         {{"elsewhere", "folder"}, {"big.snd", "-> elsewhere/real"}}},
+        LinkedOutputCase{"AdmThroughASymbolicLink", kAdpcm, SymbolicLinkToRealFile,
+                         {{"elsewhere", "folder"}, {"big.adm", "-> elsewhere/real"}}},
+        LinkedOutputCase{"SndThroughADanglingLink", kRaw, DanglingLink,
+                         {{"elsewhere", "folder"}, {"big.snd", "-> elsewhere/new"}}},
+        LinkedOutputCase{"SndHardLinkedElsewhere", kRaw, HardLinkOfOtherFile,
+                         {{"elsewhere", "folder"}, {"elsewhere/other", ""}}},
+        LinkedOutputCase{"AdmHardLinkedElsewhere", kAdpcm, HardLinkOfOtherFile,
+                         {{"elsewhere", "folder"}, {"elsewhere/other", ""}}}),
+    soundtest::CaseName());
 
 }  // namespace

@@ -7,6 +7,9 @@
 // once the lock is held, so a failed second open never destroys what the holder is writing, and
 // only when it holds bytes.
 //
+// An output that could not be written whole is taken back through the file itself, not through
+// the name it was opened by (Discard): that name may be the user's link to it.
+//
 // Only regular files are taken. A FIFO, a device or a socket could block the opening thread for
 // good, or stream without end, and none of them is a file the tool means to read or write.
 #pragma once
@@ -24,6 +27,7 @@ struct FileStamp {
     int64_t nLength = 0;
     timespec modified{};
     timespec changed{};
+    bool bRegularFile = false;  // no folder, device, FIFO or socket
 
     // The same file, whatever name or link it was reached by.
     bool IsSameFile(const FileStamp& other) const;
@@ -62,15 +66,24 @@ public:
     // Releases the lock and the descriptor. Does nothing when nothing is open.
     void Close();
 
-    // Removes the file from its folder while the lock is still held, then closes it: used to
-    // take back an output that could not be written whole. Does nothing when nothing is open.
+    // Takes back an output that could not be written whole, while the lock is still held, then
+    // closes it. The file is emptied through the descriptor, so that no name of it (another
+    // hard link, a name it was moved to) keeps part of the output; then the folder entry that the
+    // path now leads to, links followed, is removed if it is still that file. So a symbolic link
+    // that the user gave as the path stays and its target goes, and a name that somebody gave
+    // to another file meanwhile is left alone. A file opened for reading is only closed: nothing
+    // was written through it. Does nothing when nothing is open.
     void Discard();
 
     // The file's length in bytes, or -1 on failure.
     int64_t Length() const;
 
-    // The open file's stamp. False on failure.
+    // The open file's stamp, as it is now. False on failure.
     bool Stamp(FileStamp& stamp) const;
+
+    // The file as Open found it once the lock was held (before CreateWrite emptied it): a
+    // source's length and identity without another look at it.
+    const FileStamp& StampAtOpen() const { return m_stampAtOpen; }
 
     // Moves the file position to an absolute offset. False on failure.
     bool Seek(uint64_t nOffset);
@@ -78,6 +91,11 @@ public:
     // Reads up to nCount bytes at the file position; short only at the end of the file.
     // Returns the number of bytes read, or -1 on a read error.
     int64_t Read(void* pBuffer, size_t nCount);
+
+    // The same with one read(), for a caller that needs to see the end only when it is there:
+    // fewer bytes than asked mean the file ended (a regular file's read stops short nowhere
+    // else; the files of /proc and /sys that pose as regular ones may, and give 0 at their end).
+    int64_t ReadOnce(void* pBuffer, size_t nCount);
 
     // Writes all nCount bytes at the file position. False on a write error, a full disk
     // included; part of the bytes may then have been written.
@@ -91,6 +109,8 @@ public:
 private:
     int m_fd = -1;
     int m_nError = 0;
+    Mode m_mode = Mode::Read;
+    FileStamp m_stampAtOpen;
     std::string m_strPath;
 };
 

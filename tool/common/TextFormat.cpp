@@ -11,10 +11,15 @@ std::string FormatText(const char* pszFormat, ...)
     va_start(args, pszFormat);
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, pszFormat, copy);
+    // Labels and log lines fit the small buffer and are formatted once; a Create of many small
+    // files formats three of them per file.
+    char small[256];
+    const int n = std::vsnprintf(small, sizeof small, pszFormat, copy);
     va_end(copy);
     std::string out;
-    if (n > 0) {
+    if (n > 0 && static_cast<size_t>(n) < sizeof small) {
+        out.assign(small, static_cast<size_t>(n));
+    } else if (n > 0) {
         std::vector<char> buf(static_cast<size_t>(n) + 1);
         std::vsnprintf(buf.data(), buf.size(), pszFormat, args);
         out.assign(buf.data(), static_cast<size_t>(n));
@@ -39,6 +44,13 @@ std::string::size_type FindLastChar(const std::string& s, char c)
     while (i < s.size()) {
         if (s[i] == c) {
             found = i;
+        }
+        // Every encoding a locale can have here keeps ASCII as it is: a byte below 0x80 at the
+        // start of a character is a character of its own, and the locale need not be asked.
+        // Paths are mostly ASCII, and asking costs more than the rest of a Create per file.
+        if (static_cast<unsigned char>(s[i]) < 0x80 && std::mbsinit(&state) != 0) {
+            ++i;
+            continue;
         }
         const size_t len = std::mbrlen(s.data() + i, s.size() - i, &state);
         if (len == 0 || len == static_cast<size_t>(-1) || len == static_cast<size_t>(-2)) {

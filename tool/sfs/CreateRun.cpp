@@ -4,9 +4,8 @@
 #include "common/ExclusiveFile.h"
 #include "common/TextFormat.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -38,6 +37,52 @@ std::string SizeChanged(const std::string& strPath)
 
 }  // namespace
 
+// The image's bytes on their way into the file, which they fill in order from its start: the
+// headers, the names, then the files' data. Files smaller than the buffer share it, so that many
+// small files cost one write; a larger file goes through the whole buffer from its start, where
+// read() fills whole pages.
+class CreateFsRun::ImageWriter {
+public:
+    ImageWriter(ExclusiveFile& image, uint8_t* pBuffer, size_t nBuffer)
+        : m_image(image), m_pBuffer(pBuffer), m_nBuffer(nBuffer)
+    {
+    }
+
+    const ExclusiveFile& Image() const { return m_image; }
+    size_t Room() const { return m_nBuffer - m_nFill; }
+    uint8_t* Tail() { return m_pBuffer + m_nFill; }
+    void Commit(size_t nCount) { m_nFill += nCount; }
+
+    bool Append(const void* pBytes, size_t nCount)
+    {
+        const auto* p = static_cast<const uint8_t*>(pBytes);
+        while (nCount > 0) {
+            if (Room() == 0 && !Flush()) {
+                return false;
+            }
+            const size_t nTake = std::min(nCount, Room());
+            std::memcpy(Tail(), p, nTake);
+            Commit(nTake);
+            p += nTake;
+            nCount -= nTake;
+        }
+        return true;
+    }
+
+    bool Flush()
+    {
+        const bool bOk = m_nFill == 0 || m_image.Write(m_pBuffer, m_nFill);
+        m_nFill = 0;
+        return bOk;
+    }
+
+private:
+    ExclusiveFile& m_image;
+    uint8_t* m_pBuffer;
+    size_t m_nBuffer;
+    size_t m_nFill = 0;
+};
+
 CreateFsRun::CreateFsRun(ICreateReport& report, IWorkerClock& clock)
     : m_report(report), m_clock(clock)
 {
@@ -61,9 +106,9 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     std::vector<SfsSource> sources(nFiles);
     for (size_t i = 0; i < nFiles; ++i) {
         sources[i].strName = SfsEntryName(m_rows[i].strPath);
-        struct stat st {};
-        if (::stat(m_rows[i].strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            sources[i].nLength = static_cast<uint64_t>(st.st_size);
+        FileStamp entry;
+        if (StampOfPath(m_rows[i].strPath, entry) && entry.bRegularFile) {
+            sources[i].nLength = static_cast<uint64_t>(entry.nLength);
         }
     }
     std::string strFailure = Refusal(sources);
@@ -80,8 +125,20 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     // Layout pass: every source is opened before the image is, so that a row that cannot be read
     // stops the run while an earlier image at the path is still whole.
     if (!(strFailure = MeasureSources(sources)).empty() ||
-        !(strFailure = Refusal(sources)).empty()) {  // a file may have grown since stat()
+        !(strFailure = Refusal(sources)).empty()) {  // a file may have grown since the first look
         m_report.ShowMessage(strFailure);
+        return kExitFailed;
+    }
+    const SfsLayout layout = LayoutSimpleFS(m_settings.dwImageOffset, sources);
+
+    // One bounded buffer serves the whole image, taken before the image is opened so that a
+    // lack of memory leaves an earlier image whole. An image smaller than the buffer takes only
+    // what it needs, and one byte more to see whether its last file has grown.
+    const size_t nBuffer = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, layout.nImageLength + 1));
+    const AlignedBytes pBuffer = AllocateAligned(nBuffer);
+    if (!pBuffer) {
+        m_report.ShowMessage(
+            FormatText("Not enough memory to create bin %s", m_settings.strImagePath.c_str()));
         return kExitFailed;
     }
 
@@ -90,38 +147,33 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
         m_report.ShowMessage(FormatText("Failed to open bin %s", m_settings.strImagePath.c_str()));
         return kExitFailed;
     }
-    // The image is closed before a failure is shown, so the user can look at it meanwhile.
+    // From here on a failure leaves no image: the earlier one is gone already, and what was
+    // written would be a chain of headers that points at missing ones, or at bytes that are not
+    // the files'. It is taken back before the failure is shown.
     const auto fail = [&](const std::string& strText) {
-        image.Close();
+        image.Discard();
         m_report.ShowMessage(strText);
         return kExitFailed;
     };
-    const SfsLayout layout = LayoutSimpleFS(m_settings.dwImageOffset, sources);
-
-    // One bounded buffer serves every file.
-    uint64_t nLargest = 0;
-    for (const CSimpleFS& rec : layout.records) {
-        nLargest = std::max<uint64_t>(nLargest, rec.GetSize());
-    }
-    const size_t nBuffer = static_cast<size_t>(std::min<uint64_t>(kCopyChunk, nLargest));
-    AlignedBytes pBuffer;
-    if (nBuffer > 0) {
-        pBuffer = AllocateAligned(nBuffer);
-        if (!pBuffer) {
-            return fail(FormatText("Not enough memory to create bin %s",
-                                   m_settings.strImagePath.c_str()));
-        }
-    }
 
     const int64_t nStartSeconds = m_clock.NowSeconds();
+    ImageWriter writer(image, pBuffer.get(), nBuffer);
+    if (!WriteHeadersAndNames(writer, layout, sources)) {
+        return fail(WriteFailure(image));
+    }
     for (size_t i = 0; i < nFiles; ++i) {
         const CSimpleFS& rec = layout.records[i];
-        strFailure = WriteEntry(image, i, rec, sources[i].strName, pBuffer.get(), nBuffer);
+        const bool bLast = rec.GetNextAddr() == 0;
+        strFailure = CopySource(writer, i, sources[i].nLength);
+        // The last file is reported once every byte of the image is in the file.
+        if (strFailure.empty() && bLast && !writer.Flush()) {
+            strFailure = WriteFailure(image);
+        }
         if (!strFailure.empty()) {
             return fail(strFailure);
         }
         ReportWritten(i, nStartSeconds);
-        if (rec.GetNextAddr() == 0) {
+        if (bLast) {
             break;
         }
     }
@@ -164,70 +216,86 @@ std::string CreateFsRun::MeasureSources(std::vector<SfsSource>& sources) const
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::string& strPath = m_rows[i].strPath;
         ExclusiveFile source;
-        FileStamp stamp;
-        if (!source.Open(strPath, ExclusiveFile::Mode::Read) || !source.Stamp(stamp) ||
-            (bImageExists && stamp.IsSameFile(image))) {
+        if (!source.Open(strPath, ExclusiveFile::Mode::Read) ||
+            (bImageExists && source.StampAtOpen().IsSameFile(image))) {
             return FormatText(kFailedToOpen, strPath.c_str());
         }
-        sources[i].nLength = static_cast<uint64_t>(stamp.nLength);
+        sources[i].nLength = static_cast<uint64_t>(source.StampAtOpen().nLength);
     }
     return {};
 }
 
-std::string CreateFsRun::WriteEntry(ExclusiveFile& image, size_t i, const CSimpleFS& rec,
-                                    const std::string& strName, uint8_t* pBuffer,
-                                    size_t nBuffer)
+bool CreateFsRun::WriteHeadersAndNames(ImageWriter& writer, const SfsLayout& layout,
+                                       const std::vector<SfsSource>& sources) const
+{
+    // The headers stand back to back from the image's start and the names follow them, each
+    // with its NUL, as the layout placed them; the first file's data follows the last name.
+    for (const CSimpleFS& rec : layout.records) {
+        const SfsHeaderBytes header = EncodeSfsHeader(rec);
+        if (!writer.Append(header.data(), header.size())) {
+            return false;
+        }
+    }
+    for (const SfsSource& source : sources) {
+        if (!writer.Append(source.strName.c_str(), source.strName.size() + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string CreateFsRun::CopySource(ImageWriter& writer, size_t i, uint64_t nPlanned)
 {
     const std::string& strPath = m_rows[i].strPath;
     ExclusiveFile source;
     if (!source.Open(strPath, ExclusiveFile::Mode::Read)) {
         return FormatText(kFailedToOpen, strPath.c_str());
     }
-    // The header would promise other bytes than the file now holds. Nothing of this file is
-    // written yet, so the image keeps the files before it.
-    if (source.Length() != static_cast<int64_t>(rec.GetSize())) {
+    // The header promises the length the layout found.
+    if (static_cast<uint64_t>(source.StampAtOpen().nLength) != nPlanned) {
         return SizeChanged(strPath);
     }
 
-    // From the header on, a failure leaves an image whose headers lie or that is cut short: it
-    // is removed while still held, so that nobody takes it for a whole image.
-    const auto spoiled = [&image](const std::string& strText) {
-        image.Discard();
-        return strText;
-    };
-
-    // Offsets are image addresses less the base, modulo 2^32 like the addresses themselves.
-    const uint32_t dwBase = m_settings.dwImageOffset;
-    const SfsHeaderBytes header = EncodeSfsHeader(rec);
-    if (!image.Seek(uint64_t{kSfsHeaderSize} * i) || !image.Write(header.data(), header.size()) ||
-        !image.Seek(static_cast<uint32_t>(rec.GetNameAddr() - dwBase)) ||
-        !image.Write(strName.c_str(), strName.size() + 1) ||
-        !image.Seek(static_cast<uint32_t>(rec.GetDataAddr() - dwBase))) {
-        return spoiled(WriteFailure(image));
+    // Exactly the planned size, then nothing more: a file that another program cuts or extends
+    // while it is copied would leave bytes the header does not count, or too few.
+    uint64_t nLeft = nPlanned;
+    if (nLeft >= writer.Room() && !writer.Flush()) {
+        return WriteFailure(writer.Image());
+    }
+    while (nLeft >= writer.Room()) {
+        const size_t nWant = writer.Room();
+        const int64_t nRead = source.Read(writer.Tail(), nWant);
+        if (nRead < 0) {
+            return ReadFailure(source);
+        }
+        if (static_cast<size_t>(nRead) != nWant) {
+            return SizeChanged(strPath);
+        }
+        writer.Commit(nWant);
+        nLeft -= nWant;
+        if (!writer.Flush()) {
+            return WriteFailure(writer.Image());
+        }
     }
 
-    // Exactly the planned size, then nothing more: a file that another program cuts or extends
-    // while it is copied would leave zeros in place of data, or data the header does not count.
-    uint64_t nLeft = rec.GetSize();
-    while (nLeft > 0) {
-        const size_t nWant = static_cast<size_t>(std::min<uint64_t>(nBuffer, nLeft));
-        const int64_t nRead = source.Read(pBuffer, nWant);
+    // The rest, asked for with one byte more, which a file that has grown gives. A read that
+    // stops short at the planned bytes has met the file's end, so a small file takes one read.
+    const size_t nRest = static_cast<size_t>(nLeft);
+    size_t nGot = 0;
+    do {
+        const int64_t nRead = source.ReadOnce(writer.Tail() + nGot, nRest + 1 - nGot);
         if (nRead < 0) {
-            return spoiled(ReadFailure(source));
+            return ReadFailure(source);
         }
         if (nRead == 0) {
-            return spoiled(SizeChanged(strPath));
+            break;
         }
-        if (!image.Write(pBuffer, static_cast<size_t>(nRead))) {
-            return spoiled(WriteFailure(image));
-        }
-        nLeft -= static_cast<uint64_t>(nRead);
+        nGot += static_cast<size_t>(nRead);
+    } while (nGot < nRest);
+    if (nGot != nRest) {
+        return SizeChanged(strPath);
     }
-    unsigned char byBeyond = 0;
-    const int64_t nBeyond = source.Read(&byBeyond, 1);
-    if (nBeyond != 0) {
-        return spoiled(nBeyond < 0 ? ReadFailure(source) : SizeChanged(strPath));
-    }
+    writer.Commit(nRest);
     return {};
 }
 

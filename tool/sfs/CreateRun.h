@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-class ExclusiveFile;
-
 // What the Create run reports beyond what every run does, and the list it works on.
 class ICreateReport : public IRunReport {
 public:
@@ -41,7 +39,7 @@ public:
     static constexpr unsigned kExitDone = 0;
     static constexpr unsigned kExitFailed = static_cast<unsigned>(-1);
 
-    // Sources are copied through a buffer of at most this many bytes, so that memory stays
+    // The image is written through a buffer of at most this many bytes, so that memory stays
     // bounded whatever the files' sizes.
     static constexpr size_t kCopyChunk = size_t{1} << 20;
 
@@ -50,17 +48,21 @@ public:
     // Builds the image. Returns kExitDone after a completed run and after the empty-list
     // message, kExitFailed after any failure, which has been shown in a message box; both
     // files are closed on every way out. Every row is opened before the image is, so a row that
-    // cannot be read leaves an earlier image whole. A source whose size is not the planned one
-    // fails the run; when its header is written already, or when the image cannot be written,
-    // the image is removed.
+    // cannot be read leaves an earlier image whole. Once the image is open, every failure (a
+    // source that cannot be opened or read, or whose size is not the planned one, an image that
+    // cannot be written) takes the image back (ExclusiveFile::Discard): no image is left
+    // rather than one whose chain breaks.
     unsigned Run(const CreateFsSettings& settings);
 
 private:
+    class ImageWriter;
+
     // Each step returns an empty text when it succeeded, else the message for the user.
     std::string Refusal(const std::vector<SfsSource>& sources) const;
     std::string MeasureSources(std::vector<SfsSource>& sources) const;
-    std::string WriteEntry(ExclusiveFile& image, size_t i, const CSimpleFS& rec,
-                           const std::string& strName, uint8_t* pBuffer, size_t nBuffer);
+    bool WriteHeadersAndNames(ImageWriter& writer, const SfsLayout& layout,
+                              const std::vector<SfsSource>& sources) const;
+    std::string CopySource(ImageWriter& writer, size_t i, uint64_t nPlanned);
     void ReportWritten(size_t i, int64_t nStartSeconds);
     void Finish();
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 ExclusiveFile::~ExclusiveFile()
@@ -17,6 +19,8 @@ ExclusiveFile::~ExclusiveFile()
 ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)),
       m_nError(other.m_nError),
+      m_mode(other.m_mode),
+      m_stampAtOpen(other.m_stampAtOpen),
       m_strPath(std::move(other.m_strPath))
 {
 }
@@ -27,6 +31,8 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept
         Close();
         m_fd = std::exchange(other.m_fd, -1);
         m_nError = other.m_nError;
+        m_mode = other.m_mode;
+        m_stampAtOpen = other.m_stampAtOpen;
         m_strPath = std::move(other.m_strPath);
     }
     return *this;
@@ -42,6 +48,7 @@ FileStamp StampOf(const struct stat& st)
     stamp.nLength = static_cast<int64_t>(st.st_size);
     stamp.modified = st.st_mtim;
     stamp.changed = st.st_ctim;
+    stamp.bRegularFile = S_ISREG(st.st_mode);
     return stamp;
 }
 
@@ -78,7 +85,8 @@ bool ExclusiveFile::Open(const std::string& strPath, Mode mode)
     Close();
 
     // No O_TRUNC here: truncation waits until the lock is ours. O_NONBLOCK keeps a FIFO from
-    // holding the open until some other program opens its other end.
+    // holding the open until some other program opens its other end. It stays set on the files
+    // that are taken: reads and writes of a regular file wait for the disk with it or without.
     const int flags = (mode == Mode::Read) ? O_RDONLY : (O_WRONLY | O_CREAT);
     const int fd = ::open(strPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
@@ -91,6 +99,11 @@ bool ExclusiveFile::Open(const std::string& strPath, Mode mode)
         return false;
     };
 
+    // The lock before the look at the file, so that what is seen of it (a source's length, a
+    // non-empty output to truncate) is what no other holder is changing any more. A file that is
+    // no regular file is refused as such even when somebody holds it.
+    const int nLockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+
     // Windows refuses to open a folder as a file; open() here succeeds on one for reading, and
     // on a device or a FIFO in either mode.
     struct stat st {};
@@ -100,32 +113,21 @@ bool ExclusiveFile::Open(const std::string& strPath, Mode mode)
     if (!S_ISREG(st.st_mode)) {
         return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
-
-    // Reads and writes of the file wait as they always do.
-    const int nStatusFlags = ::fcntl(fd, F_GETFL);
-    if (nStatusFlags < 0 || ::fcntl(fd, F_SETFL, nStatusFlags & ~O_NONBLOCK) != 0) {
-        return fail(errno);
-    }
-
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        return fail(errno);
+    if (nLockError != 0) {
+        return fail(nLockError);
     }
 
     // Only a file that holds bytes is truncated: ext4 writes back at its close every file that
     // was truncated to empty, even one that was empty already, and a new image would wait for
-    // all its bytes to reach the disk. The length is taken again under the lock.
-    if (mode == Mode::CreateWrite) {
-        struct stat locked {};
-        if (::fstat(fd, &locked) != 0) {
-            return fail(errno);
-        }
-        if (locked.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-            return fail(errno);
-        }
+    // all its bytes to reach the disk.
+    if (mode == Mode::CreateWrite && st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+        return fail(errno);
     }
 
     m_fd = fd;
     m_nError = 0;
+    m_mode = mode;
+    m_stampAtOpen = StampOf(st);
     m_strPath = strPath;
     return true;
 }
@@ -138,12 +140,55 @@ void ExclusiveFile::Close()
     }
 }
 
+namespace {
+
+// Removes the folder entry that strPath leads to now, every link on the way followed, when it is
+// the file that `held` describes. The entry is looked at and removed through its folder's
+// descriptor, so that a folder renamed in between cannot send the removal elsewhere.
+void RemoveNameOf(const std::string& strPath, const struct stat& held)
+{
+    const std::unique_ptr<char, decltype(&std::free)> pszTarget(::realpath(strPath.c_str(), nullptr),
+                                                                &std::free);
+    if (!pszTarget) {
+        return;  // the path leads nowhere now: no name of it to remove
+    }
+    const std::string strTarget = pszTarget.get();
+    const auto nSlash = strTarget.rfind('/');  // realpath() gives an absolute path
+    const std::string strFolder = nSlash == 0 ? std::string("/") : strTarget.substr(0, nSlash);
+    const std::string strName = strTarget.substr(nSlash + 1);
+
+    const int folderFd = ::open(strFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        return;
+    }
+    struct stat named {};
+    if (::fstatat(folderFd, strName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        ::unlinkat(folderFd, strName.c_str(), 0);
+    }
+    ::close(folderFd);
+}
+
+}  // namespace
+
 void ExclusiveFile::Discard()
 {
-    if (m_fd >= 0) {
-        ::unlink(m_strPath.c_str());
-        Close();
+    if (m_fd < 0) {
+        return;
     }
+    if (m_mode == Mode::CreateWrite) {
+        // Emptied first: whatever names the file has, and whichever of them is removed below,
+        // none of them is left holding part of an output. One that cannot be emptied is still
+        // removed by its name.
+        if (::ftruncate(m_fd, 0) != 0) {
+            m_nError = errno;
+        }
+        struct stat held {};
+        if (::fstat(m_fd, &held) == 0) {
+            RemoveNameOf(m_strPath, held);
+        }
+    }
+    Close();
 }
 
 int64_t ExclusiveFile::Length() const
@@ -201,6 +246,24 @@ int64_t ExclusiveFile::Read(void* pBuffer, size_t nCount)
     return static_cast<int64_t>(nDone);
 }
 
+int64_t ExclusiveFile::ReadOnce(void* pBuffer, size_t nCount)
+{
+    if (m_fd < 0) {
+        m_nError = EBADF;
+        return -1;
+    }
+    for (;;) {
+        const ssize_t n = ::read(m_fd, pBuffer, nCount);
+        if (n >= 0) {
+            return static_cast<int64_t>(n);
+        }
+        if (errno != EINTR) {
+            m_nError = errno;
+            return -1;
+        }
+    }
+}
+
 bool ExclusiveFile::Write(const void* pBuffer, size_t nCount)
 {
     if (m_fd < 0) {
@@ -229,5 +292,5 @@ uint64_t ExclusiveFileSize(const std::string& strPath)
     if (!file.Open(strPath, ExclusiveFile::Mode::Read)) {
         return 0;
     }
-    return static_cast<uint64_t>(std::max<int64_t>(file.Length(), 0));
+    return static_cast<uint64_t>(std::max<int64_t>(file.StampAtOpen().nLength, 0));
 }
