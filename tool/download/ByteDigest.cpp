@@ -1,0 +1,26 @@
+#include "download/ByteDigest.h"
+
+#include <xxhash.h>
+
+ByteDigest::~ByteDigest()
+{
+    XXH3_freeState(m_pState);
+}
+
+bool ByteDigest::Start()
+{
+    if (m_pState == nullptr) {
+        m_pState = XXH3_createState();
+    }
+    return m_pState != nullptr && XXH3_64bits_reset(m_pState) == XXH_OK;
+}
+
+void ByteDigest::Add(const void* pBytes, size_t nCount)
+{
+    XXH3_64bits_update(m_pState, pBytes, nCount);
+}
+
+uint64_t ByteDigest::Value() const
+{
+    return XXH3_64bits_digest(m_pState);
+}
