@@ -1,6 +1,12 @@
 #include "download/ByteDigest.h"
 
 #include <xxhash.h>
+// On x86 the library reaches for AVX2 only through its dispatching entry points, which this
+// header puts in the place of the plain ones: three times as fast here, on every byte of a
+// download twice.
+#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<xxh_x86dispatch.h>)
+#include <xxh_x86dispatch.h>
+#endif
 
 ByteDigest::~ByteDigest()
 {
