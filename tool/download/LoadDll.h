@@ -19,7 +19,7 @@ typedef int (*PFN_READ)(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransf
 typedef int (*PFN_CLOSE)(void);
 
 // The library's file name. LoadDll looks for it in two folders only, by full path: beside the
-// running program first, then where an installation puts the library (the lib folder beside the
+// running program first, then where an installation puts the library (../lib beside the
 // program's folder for an installation into bin and lib). Neither the library path of the
 // environment nor the current directory is ever searched.
 #if defined(_WIN32)
@@ -72,8 +72,8 @@ private:
 // "<file name>, failed with error <code>: <system text>" through report and returns false; the
 // code is the errno the failed load left, or ELIBACC where it left none, and the system's text
 // is that of the file that failed, or, when neither folder holds the library, the texts of both
-// places looked at, one line each, beside the program first. When an export is missing its slot receives null and false comes back at once,
-// with no message: the slots after it are not written. True when every export was found, also
-// for an empty list.
+// places looked at, one line each, beside the program first. When an export is missing its slot
+// receives null and false comes back at once, with no message: the slots after it are not
+// written. True when every export was found, also for an empty list.
 bool LoadDll(void*& hModule, const char* pszFileName, std::initializer_list<DllExportSlot> exports,
              ILoaderReport& report);
