@@ -18,18 +18,19 @@ esac
 
 cd "$(dirname "$(readlink -f "$0")")"
 
-# Building and running KX905 and libFerrolink.so.
+# Building and running KX905 and libFerrolink.so; xxHash checks a download's bytes at its end.
 packages=(
   build-essential cmake ninja-build pkg-config
-  libwxgtk3.2-dev libgtk-3-dev libusb-dev fonts-dejavu-core
+  libwxgtk3.2-dev libgtk-3-dev libusb-dev libxxhash-dev fonts-dejavu-core
 )
 if [ "$mode" = test ]; then
   # GoogleTest; Xlib, an X server and ImageMagick for the window tests; the Windows cross
-  # compiler; ffmpeg, the ADPCM benchmark's yardstick; locales for a double-byte code page.
+  # compiler; ffmpeg, the ADPCM benchmark's yardstick; locales for a double-byte code page;
+  # mkfs.ext2 for the download tests on a file system of whole-second time stamps.
   packages+=(
     libgtest-dev libgmock-dev libx11-dev xvfb xauth imagemagick
     g++-mingw-w64-i686 binutils-mingw-w64-i686
-    ffmpeg locales
+    ffmpeg locales e2fsprogs
   )
 fi
 

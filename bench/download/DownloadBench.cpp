@@ -1,14 +1,20 @@
 // How fast a download of 1 GiB moves through the simulated KX905 device with no delay, and how
-// little memory it takes: what is left is the tool's own cost (file reading, packet handling)
-// plus the cheapest possible device. Not a test: it prints figures.
+// little memory it takes: what is left is the tool's own cost (file reading, packet handling,
+// the check of the bytes at the end) plus the cheapest possible device. Not a test: it prints
+// figures.
 //
-// Every download runs in a fresh process, as the first download of a session does. The file is
-// sparse and is read once through before the runs, so that plain and verified downloads alike
-// find it in the page cache.
+// Every download runs in a fresh process, as the first download of a session does, and so does
+// the yardstick, cat of the same file to /dev/null: one read of the file through the page cache,
+// which is about what the check at the end adds. The file is sparse and is read once through
+// before the runs, so that every run finds it in the page cache.
+//
+// The check at the end is timed by downloads with and without it, for the file as if written
+// long ago (its modification time set back by years) and as if written just before (its times
+// set to now right before the download).
 //
 // The program sits beside the simulated device and finds it as libFerrolink.so, by file name,
 // exactly as the tool finds the real library beside itself.
-// Usage: download_bench [runs]   (default 5 of each mode)
+// Usage: download_bench [runs]   (default 5 of each kind)
 #include "BinaryFolder.h"
 #include "FreshProcess.h"
 #include "SilentReport.h"
@@ -21,6 +27,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +79,7 @@ sim::IDevice* Device()
 }
 
 // Measure mode: one download of the file, the first of this process.
-int MeasureOne(const std::string& strPath, bool bVerify)
+int MeasureOne(const std::string& strPath, bool bVerify, bool bByteCheck)
 {
     sim::IDevice* pDevice = Device();
     if (pDevice == nullptr) {
@@ -96,6 +103,9 @@ int MeasureOne(const std::string& strPath, bool bVerify)
     const long nPeakBefore = bench::PeakResidentKiB();
     const auto start = std::chrono::steady_clock::now();
     DownloadRun run(view, clock, nStopFlag, bDownloading);
+    if (!bByteCheck) {
+        run.LeaveOutByteCheck();
+    }
     const DownloadOutcome outcome = run.Run(settings);
     const double dSeconds = bench::SecondsSince(start);
     const long nPeakAfter = bench::PeakResidentKiB();
@@ -125,20 +135,37 @@ bool ReadThrough(const std::string& strPath)
     return bOk && n == 0;
 }
 
-struct ModeFigures {
+// The file's modification time: long ago (in 2001), or now.
+bool SetTimes(const std::string& strPath, bool bLongAgo)
+{
+    const timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    const timespec now[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    return ::utimensat(AT_FDCWD, strPath.c_str(), bLongAgo ? longAgo : now, 0) == 0;
+}
+
+// One kind of run, and what its runs measured.
+struct Kind {
     const char* pszName;
+    bool bCat;       // cat of the file to /dev/null rather than a download
     bool bVerify;
+    bool bByteCheck;
+    bool bLongAgo;   // the file written long ago, else just before
     std::vector<double> seconds;
     std::vector<double> peakBefore;
     std::vector<double> peakAfter;
 };
 
+std::vector<std::string> MeasureArgs(const std::string& strPath, const Kind& kind)
+{
+    return {strPath, kind.bVerify ? "verified" : "plain", kind.bByteCheck ? "check" : "nocheck"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == bench::kMeasure) {
-        return MeasureOne(argv[2], std::string(argv[3]) == "verified");
+    if (argc == 5 && std::string(argv[1]) == bench::kMeasure) {
+        return MeasureOne(argv[2], std::string(argv[3]) == "verified", std::string(argv[4]) == "check");
     }
     const int nRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
@@ -155,33 +182,63 @@ int main(int argc, char** argv)
     }
     bOk = bOk && ReadThrough(strPath);
 
-    ModeFigures modes[] = {{"plain", false, {}, {}, {}}, {"verified", true, {}, {}, {}}};
+    Kind kinds[] = {
+        {"cat to /dev/null", true, false, false, false, {}, {}, {}},
+        {"plain, written long ago, checked", false, false, true, true, {}, {}, {}},
+        {"plain, written long ago, unchecked", false, false, false, true, {}, {}, {}},
+        {"plain, written just before, checked", false, false, true, false, {}, {}, {}},
+        {"plain, written just before, unchecked", false, false, false, false, {}, {}, {}},
+        {"verified, written just before, checked", false, true, true, false, {}, {}, {}},
+        {"verified, written just before, unchecked", false, true, false, false, {}, {}, {}},
+    };
+    const size_t nKinds = sizeof kinds / sizeof kinds[0];
     for (int i = 0; bOk && i < nRuns; ++i) {
-        // Alternated, so that neither mode always runs right after the other.
-        for (int j = 0; j < 2; ++j) {
-            ModeFigures& mode = modes[(i + j) % 2];
-            const bench::Run run = bench::RunSelf({strPath, mode.pszName});
-            bOk = run.bOk;
-            mode.seconds.push_back(run.Figure("seconds"));
-            mode.peakBefore.push_back(run.Figure("peak_before_kib"));
-            mode.peakAfter.push_back(run.Figure("peak_after_kib"));
+        // In an order turned by one each round, so that no kind always runs right after another.
+        for (size_t j = 0; bOk && j < nKinds; ++j) {
+            Kind& kind = kinds[(static_cast<size_t>(i) + j) % nKinds];
+            if (kind.bCat) {
+                const bench::Run run = bench::Spawn({"cat", strPath}, "/dev/null");
+                bOk = run.bOk;
+                kind.seconds.push_back(run.dSeconds);
+                continue;
+            }
+            bOk = SetTimes(strPath, kind.bLongAgo);
+            const bench::Run run = bench::RunSelf(MeasureArgs(strPath, kind));
+            bOk = bOk && run.bOk;
+            kind.seconds.push_back(run.Figure("seconds"));
+            kind.peakBefore.push_back(run.Figure("peak_before_kib"));
+            kind.peakAfter.push_back(run.Figure("peak_after_kib"));
         }
     }
     if (!bOk) {
-        std::fprintf(stderr, "a download failed\n");
+        std::fprintf(stderr, "a run failed\n");
         return 1;
     }
 
     std::printf("1 GiB download (sparse file, in the page cache) through the simulated device with "
                 "no delay, no 500 ms pause, each in a fresh process, %d runs:\n", nRuns);
-    for (const ModeFigures& mode : modes) {
-        const double dMedian = bench::Median(mode.seconds);
-        std::printf("  %-8s  median %.3f s = %5.2f GiB/s, best %5.2f GiB/s; peak memory (VmHWM) "
-                    "%.0f KiB before, %.0f KiB after (+%.0f KiB)\n",
-                    mode.pszName, dMedian, kFileLength / kGiB / dMedian,
-                    kFileLength / kGiB / bench::Best(mode.seconds), bench::Median(mode.peakBefore),
-                    bench::Median(mode.peakAfter),
-                    bench::Median(mode.peakAfter) - bench::Median(mode.peakBefore));
+    for (const Kind& kind : kinds) {
+        const double dMedian = bench::Median(kind.seconds);
+        std::printf("  %-42s median %.3f s = %5.2f GiB/s, best %5.2f GiB/s", kind.pszName, dMedian,
+                    kFileLength / kGiB / dMedian, kFileLength / kGiB / bench::Best(kind.seconds));
+        if (!kind.bCat) {
+            std::printf("; peak memory (VmHWM) %.0f KiB before, %.0f KiB after (+%.0f KiB)",
+                        bench::Median(kind.peakBefore), bench::Median(kind.peakAfter),
+                        bench::Median(kind.peakAfter) - bench::Median(kind.peakBefore));
+        }
+        std::printf("\n");
+    }
+    // What the check of the bytes at the end adds, kind by kind, beside one cat of the file.
+    const double dCat = bench::Median(kinds[0].seconds);
+    std::printf("The check of the bytes at the end (a digest of every byte sent, the file read "
+                "again and digested) costs, by medians:\n");
+    for (size_t k = 1; k + 1 < nKinds; k += 2) {
+        const double dChecked = bench::Median(kinds[k].seconds);
+        const double dUnchecked = bench::Median(kinds[k + 1].seconds);
+        std::printf("  %-42s %+.3f s (%+.1f %%; %.2f cats of the file)\n",
+                    std::string(kinds[k].pszName).substr(0, std::string(kinds[k].pszName).rfind(',')).c_str(),
+                    dChecked - dUnchecked, 100.0 * (dChecked - dUnchecked) / dUnchecked,
+                    (dChecked - dUnchecked) / dCat);
     }
     return 0;
 }

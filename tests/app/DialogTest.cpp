@@ -442,7 +442,7 @@ TEST_F(DialogTest, WorkerMessageBoxesAreApplicationBoxesOverTheDialog)
     EXPECT_EQ(question.pParent, m_pDlg.get());
     const auto& loader = boxes.m_boxes[3];
     EXPECT_EQ(loader.strCaption, "Error");
-    EXPECT_EQ(loader.pParent, nullptr) << "the loader's box has an owner";
+    EXPECT_EQ(loader.pParent, m_pDlg.get()) << "the loader's box can fall behind the dialog it blocks";
     EXPECT_TRUE(loader.nStyle & wxICON_NONE) << "the loader's box shows an icon";
 }
 

@@ -1,4 +1,5 @@
 // The download against the simulated KX905 device, loaded through LoadDll by its file name.
+#include "CoarseDisk.h"
 #include "DownloadSupport.h"
 #include "SimDeviceAccess.h"
 
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
@@ -867,6 +870,140 @@ TEST_P(DownloadFileChangeTest, FailsInsteadOfReportingComplete)
 
 INSTANTIATE_TEST_SUITE_P(Download, DownloadFileChangeTest, ::testing::ValuesIn(kFileChanges),
                          CaseName<FileChange>);
+
+// ---- A rewrite that the file's time stamps cannot show -----------------------------------------
+//
+// On a file system of whole-second time stamps (ext2 with 128-byte inodes; FAT has two seconds), a
+// rewrite of the same length within the second of the file's last write leaves its length and
+// both its times as they were: only its bytes tell.
+
+struct UnstampedRewrite {
+    const char* name;
+    bool bVerify;
+    size_t nAtTransfer;  // the rewrite comes just before this transfer
+    void (*rewrite)(const std::string& strPath, const std::vector<uint8_t>& original);
+    DownloadOutcome outcome;
+};
+
+void PrintTo(const UnstampedRewrite& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<uint8_t> Inverted(const std::vector<uint8_t>& bytes, size_t nOffset, size_t nCount)
+{
+    std::vector<uint8_t> out(bytes.begin() + static_cast<long>(nOffset),
+                             bytes.begin() + static_cast<long>(nOffset + nCount));
+    for (uint8_t& b : out) {
+        b = static_cast<uint8_t>(~b);
+    }
+    return out;
+}
+
+const UnstampedRewrite kUnstampedRewrites[] = {
+    {"RewrittenWhileItStreams", false, 5,
+     [](const std::string& strPath, const std::vector<uint8_t>&) {
+         OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9));
+     },
+     DownloadOutcome::Failed},
+    {"RewrittenWhileItStreamsVerified", true, 100,
+     [](const std::string& strPath, const std::vector<uint8_t>&) {
+         OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9));
+     },
+     DownloadOutcome::Failed},
+    // The flash holds the old head; the file now holds another.
+    {"OneByteOfTheSentHeadChanges", false, 5,
+     [](const std::string& strPath, const std::vector<uint8_t>& original) {
+         OverwriteInPlace(strPath, 1, Inverted(original, 1, 1));
+     },
+     DownloadOutcome::Failed},
+    {"LastBlockRewrittenOnceRead", false, 6,
+     [](const std::string& strPath, const std::vector<uint8_t>& original) {
+         OverwriteInPlace(strPath, 2 * kBlock, Inverted(original, 2 * kBlock, kFileLength - 2 * kBlock));
+     },
+     DownloadOutcome::Failed},
+    // What the flash holds is what the file holds: no reason to fail.
+    {"RewrittenWithTheSameBytes", false, 5,
+     [](const std::string& strPath, const std::vector<uint8_t>& original) {
+         OverwriteInPlace(strPath, 0, original);
+     },
+     DownloadOutcome::Completed},
+};
+
+// Sleeps into the first hundredth of the next second, so that what follows has the rest of that
+// second to happen in.
+void WaitForTheStartOfASecond()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(1000000000 - now.tv_nsec) +
+                                std::chrono::milliseconds(10));
+}
+
+void WriteWholeFile(const std::string& strPath, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_TRUE(out.good()) << "cannot write " << strPath;
+}
+
+class DownloadUnstampedRewriteTest : public DownloadTest,
+                                     public ::testing::WithParamInterface<UnstampedRewrite> {};
+
+TEST_P(DownloadUnstampedRewriteTest, IsJudgedByTheBytesOnAWholeSecondFileSystem)
+{
+    const UnstampedRewrite& c = GetParam();
+    const std::string strMount = m_folder.PathOf("mnt");
+    ASSERT_EQ(::mkdir(strMount.c_str(), 0700), 0);
+    const CoarseDisk disk(m_folder.PathOf("ext2.img"), strMount);
+    if (!disk.Unavailable().empty()) {
+        GTEST_SKIP() << "no loop-mounted ext2 here: " << disk.Unavailable();
+    }
+    const std::string strPath = disk.PathOf("data.bin");
+    const std::vector<uint8_t> bytes = TestPattern(kFileLength);
+    sim::Script script;
+    script.onTransfer = [&](size_t nTransfer) {
+        if (nTransfer == c.nAtTransfer) {
+            c.rewrite(strPath, bytes);
+        }
+    };
+
+    // Write, download and rewrite must fall within one second; on a busy machine that can fail,
+    // and the whole run is made again.
+    DownloadOutcome outcome = DownloadOutcome::BindingFailed;
+    bool bUnstamped = false;
+    for (int nTry = 0; nTry < 5 && !bUnstamped; ++nTry) {
+        m_view.events.clear();
+        WaitForTheStartOfASecond();
+        WriteWholeFile(strPath, bytes);
+        FileStamp written;
+        ASSERT_TRUE(StampOfPath(strPath, written));
+
+        outcome = RunDownload(NorSettings(strPath, c.bVerify), script);
+
+        FileStamp rewritten;
+        ASSERT_TRUE(StampOfPath(strPath, rewritten));
+        bUnstamped = rewritten.IsUnchangedSince(written);
+    }
+    ASSERT_TRUE(bUnstamped) << "the rewrite always moved the file's times: this is no file system "
+                               "of whole-second time stamps, or the machine is too busy";
+
+    EXPECT_EQ(outcome, c.outcome);
+    if (c.outcome == DownloadOutcome::Failed) {
+        EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"})
+            << "the flash holds other bytes than the file, and the user was told otherwise";
+        EXPECT_EQ(m_view.Logs(), DataLogs(strPath, kFileLength)) << "no time and no Complete line";
+        EXPECT_TRUE(m_view.Only({"Sleep: "}).empty()) << "the failure must not wait for the pause";
+        EXPECT_TRUE(m_device.FinalPacket().empty());
+    } else {
+        EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Ask: Download Time: 0 sec\r\n"});
+        EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0xC000, kFileLength), bytes);
+    }
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadUnstampedRewriteTest,
+                         ::testing::ValuesIn(kUnstampedRewrites), CaseName<UnstampedRewrite>);
 
 TEST_F(DownloadTest, PlainModeHearsNoDeviceSideError)
 {

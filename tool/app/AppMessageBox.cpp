@@ -14,9 +14,9 @@ int AppMessageBox(wxWindow* pOwner, const std::string& strText, long nType)
     return wxMessageBox(LocaleTextToWx(strText.c_str()), strCaption, nType | nIcon, pOwner);
 }
 
-void LoaderErrorBox(const std::string& strText)
+void LoaderErrorBox(wxWindow* pOwner, const std::string& strText)
 {
-    wxMessageDialog box(nullptr, LocaleTextToWx(strText.c_str()), "Error",
-                        wxOK | wxICON_NONE | wxDIALOG_NO_PARENT);
+    // wxICON_NONE, not merely no icon flag: without it wx picks an icon of its own.
+    wxMessageDialog box(pOwner, LocaleTextToWx(strText.c_str()), "Error", wxOK | wxICON_NONE);
     box.ShowModal();
 }

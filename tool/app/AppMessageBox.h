@@ -11,6 +11,9 @@ class wxWindow;
 // User-interface thread only: workers go through CallOnUiThread.
 int AppMessageBox(wxWindow* pOwner, const std::string& strText, long nType);
 
-// The transfer-library loader's box: no owner window, the caption "Error", an OK button and no
-// icon. User-interface thread only.
-void LoaderErrorBox(const std::string& strText);
+// The transfer-library loader's box: the caption "Error", an OK button and no icon, unlike the
+// application's boxes. It stays above pOwner (transient for it, on GTK), which is disabled until
+// the box is dismissed: with no owner, a click on the disabled window raised it over the box,
+// which has no taskbar entry, and the program looked frozen. strText is locale text.
+// User-interface thread only.
+void LoaderErrorBox(wxWindow* pOwner, const std::string& strText);

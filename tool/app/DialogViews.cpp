@@ -136,7 +136,7 @@ void DialogDownloadView::ShowLoaderError(const std::string& strText)
 {
     CallOnUiThread([&] {
         if (!m_dlg.IsClosing()) {
-            LoaderErrorBox(strText);
+            LoaderErrorBox(&m_dlg, strText);
         }
     });
 }

@@ -58,8 +58,8 @@ public:
     // Download page again.
     void Ended(std::atomic<bool>& bDownloading) override;
 
-    // The loader's own box (no owner, caption "Error", OK, no icon), unlike the application's
-    // boxes of ShowMessage; none while the dialog is closing.
+    // The loader's own box (caption "Error", OK, no icon), unlike the application's boxes of
+    // ShowMessage, but like them above the dialog; none while the dialog is closing.
     void ShowLoaderError(const std::string& strText) override;
 };
 

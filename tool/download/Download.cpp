@@ -105,7 +105,7 @@ DownloadOutcome DownloadRun::Exchange()
     m_report.Log(FormatText(kLogFile, m_settings.strPath.c_str()));
     m_report.Log(FormatText(kLogSize, m_dwLength));
 
-    if (!TakeBlockBuffer()) {
+    if (!TakeBuffers()) {
         return DownloadOutcome::Failed;
     }
     m_nStartTime = m_clock.NowSeconds();
@@ -161,10 +161,12 @@ bool DownloadRun::Request()
     return true;
 }
 
-bool DownloadRun::TakeBlockBuffer()
+bool DownloadRun::TakeBuffers()
 {
+    // The digests' states come from the heap too: taken here, the check at the end cannot fail
+    // for want of memory after the whole file went.
     m_pBlock = AllocateAligned(DL_BLOCK_SIZE);
-    if (!m_pBlock) {
+    if (!m_pBlock || (m_bByteCheck && (!m_sentDigest.Start() || !m_fileDigest.Start()))) {
         m_report.ShowMessage(kNoMemory);
         return false;
     }
@@ -187,13 +189,15 @@ DownloadOutcome DownloadRun::SendBlocks()
         m_dwSent += nBlockBytes;
         ShowBlockProgress(nBlock);
     }
+    // The time shown is the transfer's; the check that follows is the tool's own affair.
+    const int64_t nElapsed = m_clock.NowSeconds() - m_nStartTime;
     // The lock keeps out only those who ask for it: another program may have rewritten the file
     // while it streamed, and the flash would then hold part old, part new data.
-    if (!IsFileAsOpened()) {
+    if (!IsFileAsOpened() || (m_bByteCheck && !IsFileAsSent())) {
         m_report.ShowMessage(kCannotDownload);
         return DownloadOutcome::Failed;
     }
-    return Complete();
+    return Complete(nElapsed);
 }
 
 bool DownloadRun::SendPlainBlock(uint32_t nBlockBytes)
@@ -245,6 +249,9 @@ bool DownloadRun::ReadFileInto(uint8_t* pBuffer, uint32_t nBytes)
         m_report.ShowMessage(kCannotDownload);
         return false;
     }
+    if (m_bByteCheck) {
+        m_sentDigest.Add(pBuffer, nBytes);  // every byte read here goes to the device as it is
+    }
     if (!m_bHeadKept) {
         std::memcpy(m_imageHead, pBuffer, std::min<size_t>(nBytes, sizeof m_imageHead));
         m_bHeadKept = true;
@@ -256,6 +263,39 @@ bool DownloadRun::IsFileAsOpened() const
 {
     FileStamp now;
     return m_file.Stamp(now) && now.IsUnchangedSince(m_fileAtOpen);
+}
+
+// The length and times miss a rewrite of the same length within one tick of the file system's
+// clock: a whole second on ext2 with 128-byte inodes, two on FAT. So the bytes decide, and they
+// are read again whatever the times say. Old times would not prove the file unchanged either: a
+// program that writes through a shared mapping moves neither time on tmpfs, and elsewhere only
+// once the kernel has written the page back; a network share stamps with its server's clock,
+// which may lag ours by any amount; and the clock can be set back. The file has just been read
+// through, so the second pass mostly costs a copy out of the page cache, little beside the
+// transfer itself.
+bool DownloadRun::IsFileAsSent()
+{
+    // Through the descriptor held since the open: the file that was sent, whatever file its
+    // name leads to by now.
+    if (!m_file.Seek(0)) {
+        return false;
+    }
+    uint64_t nRead = 0;
+    for (;;) {
+        const int64_t n = m_file.Read(m_pBlock.get(), DL_BLOCK_SIZE);
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        nRead += static_cast<uint64_t>(n);
+        if (nRead > m_dwLength) {
+            return false;  // it grew
+        }
+        m_fileDigest.Add(m_pBlock.get(), static_cast<size_t>(n));
+    }
+    return nRead == m_dwLength && m_fileDigest.Value() == m_sentDigest.Value();
 }
 
 void DownloadRun::ShowBlockProgress(uint32_t nBlock)
@@ -282,10 +322,9 @@ DownloadOutcome DownloadRun::Stop()
     return DownloadOutcome::Stopped;
 }
 
-DownloadOutcome DownloadRun::Complete()
+DownloadOutcome DownloadRun::Complete(int64_t nElapsed)
 {
-    // The time shown leaves out the pause that follows.
-    const int64_t nElapsed = m_clock.NowSeconds() - m_nStartTime;
+    // nElapsed was taken before this pause, which it leaves out.
     m_clock.SleepMs(kCompletionPauseMs);
     const std::string strTime = FormatText(kLogTime, static_cast<int>(nElapsed));
     m_report.Log(strTime);

@@ -10,6 +10,7 @@
 #include "common/ExclusiveFile.h"
 #include "common/RunReport.h"
 #include "common/WorkerClock.h"
+#include "download/ByteDigest.h"
 #include "download/DownloadPackets.h"
 #include "download/LoadDll.h"
 
@@ -57,7 +58,16 @@ public:
                 std::atomic<bool>& bDownloading);
 
     // Runs one download to its end, then reports the idle state. Call it once per DownloadRun.
+    //
+    // A download is complete only when the file still holds, at the end, the bytes that went to
+    // the device: same file, length and times, and the same bytes when read again. Otherwise
+    // the user hears "Error, Cannot Download!" and is asked nothing.
     DownloadOutcome Run(const DownloadSettings& settings);
+
+    // Ends the download on the file's length and times alone, without reading the file again,
+    // as downloads did before the bytes were compared. Only the benchmark calls it, to show
+    // what the comparison costs.
+    void LeaveOutByteCheck() { m_bByteCheck = false; }
 
 private:
     // The steps after the library is bound; each reports its own message on failure and leaves
@@ -66,15 +76,16 @@ private:
     bool OpenFile();
     bool Handshake();
     bool Request();
-    bool TakeBlockBuffer();
+    bool TakeBuffers();
     DownloadOutcome SendBlocks();
     bool SendPlainBlock(uint32_t nBlockBytes);
     bool SendVerifiedBlock(uint32_t nBlockBytes);
     bool ReadFileInto(uint8_t* pBuffer, uint32_t nBytes);
     void ShowBlockProgress(uint32_t nBlock);
     bool IsFileAsOpened() const;
+    bool IsFileAsSent();
     DownloadOutcome Stop();
-    DownloadOutcome Complete();
+    DownloadOutcome Complete(int64_t nElapsed);
     void SendFinal();
     void EndRun();
 
@@ -106,6 +117,9 @@ private:
     uint8_t m_imageHead[DL_FINAL_IMAGE_HEAD_LENGTH] = {};
     bool m_bHeadKept = false;
     AlignedBytes m_pBlock;                          // DL_BLOCK_SIZE bytes, taken once
+    bool m_bByteCheck = true;
+    ByteDigest m_sentDigest;                        // of every byte that went to the device
+    ByteDigest m_fileDigest;                        // of the file read again at the end
     uint32_t m_nBlocks = 0;
     int m_nProgressMax = 0;
     uint32_t m_dwSent = 0;

@@ -71,9 +71,9 @@ private:
 // hModule receives the module handle, or null when loading failed. A load failure shows
 // "<file name>, failed with error <code>: <system text>" through report and returns false; the
 // code is the errno the failed load left, or ELIBACC where it left none, and the system's text
-// is that of the file that failed, or of the place beside the program when neither folder holds
-// the library. When an export is missing its slot receives null and false comes back at once,
-// with no message: the slots after it are not written. True when every export was found, also
-// for an empty list.
+// is that of the file that failed, or, when neither folder holds the library, the texts of both
+// places looked at, one line each, beside the program first. When an export is missing its slot
+// receives null and false comes back at once, with no message: the slots after it are not
+// written. True when every export was found, also for an empty list.
 bool LoadDll(void*& hModule, const char* pszFileName, std::initializer_list<DllExportSlot> exports,
              ILoaderReport& report);

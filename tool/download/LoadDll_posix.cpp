@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -47,38 +48,57 @@ bool Exists(const std::string& strPath)
 // Where the library may lie, in the order looked at: beside the program, as Windows looks in the
 // program's own folder first, then where an installation puts it. Each is a full path, so that
 // neither the library path of the environment, which the platform's search takes first, nor
-// the current directory can put another library in its place.
+// the current directory can put another library in its place. The program's folder has its
+// links resolved, so its ".." is its parent as written: the path that the user is shown reads
+// without it.
 std::vector<std::string> Candidates(const char* pszFileName)
 {
     const std::string strFolder = ProgramFolder();
     if (strFolder.empty()) {
         return {};
     }
-    return {strFolder + "/" + pszFileName,
-            strFolder + "/" KX905_LIBRARY_FROM_PROGRAM "/" + pszFileName};
+    const std::filesystem::path installed =
+        std::filesystem::path(strFolder) / KX905_LIBRARY_FROM_PROGRAM / pszFileName;
+    return {strFolder + "/" + pszFileName, installed.lexically_normal().string()};
 }
 
-// The library from the first candidate that exists; when none does, the failure is the one of
-// the first place looked at. A library that is there but does not load is the failure too: no
-// other takes its place. Null, with the failure for dlerror(), when nothing was loaded.
-void* OpenLibrary(const char* pszFileName)
+// Why no library was loaded: the code the failed load left, and the system's text.
+struct LoadFailure {
+    int nError = 0;
+    std::string strText;
+};
+
+// The library from the first candidate that exists. A library that is there but does not load
+// is the failure, with its own text: no other takes its place. When no candidate exists, the
+// failure is the first one's, and its text names every place looked at, one line each, so that
+// the user puts the library where it is looked for. Null when nothing was loaded.
+void* OpenLibrary(const char* pszFileName, LoadFailure& failure)
 {
-    const std::vector<std::string> candidates = Candidates(pszFileName);
-    if (candidates.empty()) {
-        return nullptr;
-    }
-    std::string strPath = candidates.front();
-    for (const std::string& strCandidate : candidates) {
-        if (Exists(strCandidate)) {
-            strPath = strCandidate;
-            break;
+    failure = LoadFailure{};
+    bool bFirst = true;
+    for (const std::string& strPath : Candidates(pszFileName)) {
+        // RTLD_NOW: like the Windows loader, refuse a library whose own imports cannot all be
+        // bound, rather than failing later in the middle of a transfer. errno then tells only
+        // of the load.
+        errno = 0;
+        void* hModule = ::dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const int nError = errno;
+        if (hModule != nullptr) {
+            return hModule;
         }
+        const char* pszSystemText = ::dlerror();
+        const std::string strText = pszSystemText != nullptr ? pszSystemText : "";
+        if (Exists(strPath)) {
+            failure = {nError, strText};
+            return nullptr;
+        }
+        if (bFirst) {
+            failure.nError = nError;
+        }
+        failure.strText += (bFirst ? "" : "\n") + strText;
+        bFirst = false;
     }
-    // RTLD_NOW: like the Windows loader, refuse a library whose own imports cannot all be
-    // bound, rather than failing later in the middle of a transfer. errno then tells only of
-    // the load.
-    errno = 0;
-    return ::dlopen(strPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return nullptr;
 }
 
 }  // namespace
@@ -86,14 +106,14 @@ void* OpenLibrary(const char* pszFileName)
 bool LoadDll(void*& hModule, const char* pszFileName, std::initializer_list<DllExportSlot> exports,
              ILoaderReport& report)
 {
-    hModule = OpenLibrary(pszFileName);
+    LoadFailure failure;
+    hModule = OpenLibrary(pszFileName, failure);
     if (hModule == nullptr) {
         // glibc restores errno across a failed dlopen, so there is usually no code to show;
         // ELIBACC ("cannot access a needed shared library") stands for any failure to load.
-        const int nError = (errno != 0) ? errno : ELIBACC;
-        const char* pszSystemText = ::dlerror();
+        const int nError = (failure.nError != 0) ? failure.nError : ELIBACC;
         report.ShowLoaderError(FormatText("%s, failed with error %d: %s", pszFileName, nError,
-                                          pszSystemText != nullptr ? pszSystemText : ""));
+                                          failure.strText.c_str()));
         return false;
     }
 
