@@ -154,6 +154,18 @@ TEST_F(PaneTest, MouseStillSelects)
     EXPECT_LT(nFrom, nTo) << "dragging over the text selected nothing";
 }
 
+TEST_F(PaneTest, APaneDestroyedRightAfterALineLeavesNothingBehind)
+{
+    // As when the dialog closes while a worker logs: the view's follow-up scroll to the end may
+    // still be due when the pane goes.
+    for (int i = 0; i < 50; ++i) {
+        m_pPane->Append(" >> line " + std::to_string(i) + "\r\n");
+    }
+    m_pPane->Destroy();
+    m_pPane = nullptr;
+    EXPECT_TRUE(PumpUntilNoPaint()) << "the window kept painting after the pane was gone";
+}
+
 // Another program on the same display that holds the PRIMARY selection, as a terminal or an
 // editor does while the user has text selected in it: a connection of its own to the X server.
 class OtherProgramSelection {
