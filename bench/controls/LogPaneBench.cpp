@@ -3,11 +3,12 @@
 // the end, collapse the selection at the end, insert, show the end again), in the same run.
 //
 // Each figure comes from a fresh process with one pane in a shown window. A worker thread fills
-// the pane line by line, then appends a few hundred more, as a Convert or a download does: each
-// line is carried to the user-interface thread and the worker waits for it. After every line the
-// worker also waits until the user-interface thread has nothing left to do (drawing, the text
-// view's layout), so that work the append leaves for later is counted with it. The figures are
-// the mean time of one such line and the time the fill took.
+// the pane line by line (the reference a thousand lines per append for the long pane, as line by
+// line would take hours), then appends a few hundred lines more, as a Convert or a download does:
+// each line is carried to the user-interface thread and the worker waits for it. After every
+// append the worker also waits until the user-interface thread has nothing left to do (drawing,
+// the text view's layout), so that work the append leaves for later is counted with it. The
+// figures are the mean time of one such line and the time the fill took.
 //
 // It needs an X display and always makes its own (xvfb-run -a), so that it measures the pane
 // without a desktop's compositor and never touches the selection of the desktop it runs on.
@@ -24,10 +25,11 @@
 #include <wx/panel.h>
 #include <wx/utils.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,7 +212,8 @@ struct Series {
 };
 
 // The reference fills a long pane a thousand lines per append: line by line, each line reading
-// the whole text back, 100,000 lines would take hours.
+// the whole text back, 100,000 lines would take hours. The lines timed after the fill are single
+// lines for both.
 long FillLinesPerAppend(bool bPrevious, long nLines)
 {
     return bPrevious && nLines > 10000 ? 1000 : 1;

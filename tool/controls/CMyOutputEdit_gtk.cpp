@@ -65,6 +65,7 @@ void CMyOutputEdit::InsertAtEnd(const wxString& strText)
     gtk_text_view_scroll_mark_onscreen(pView, pCaret);
     if (g_object_get_data(G_OBJECT(pView), kEndScrollPending) == nullptr) {
         g_object_set_data(G_OBJECT(pView), kEndScrollPending, pView);
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, ScrollToCaretAtEnd, g_object_ref(pView), g_object_unref);
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, ScrollToCaretAtEnd, g_object_ref(pView),
+                        g_object_unref);
     }
 }
