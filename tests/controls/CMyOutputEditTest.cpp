@@ -1,13 +1,18 @@
-// The log pane: appends land at the end whatever the user did, and no key changes the pane or
-// leaves it, inside a dialog as on a page of the program.
+// The log pane: appends land at the end whatever the user did, leave the desktop's selection
+// with the program that holds it, and no key changes the pane or leaves it, inside a dialog as
+// on a page of the program.
 #include "controls/CMyOutputEdit.h"
 
 #include "GuiTest.h"
 
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/uiaction.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <string>
@@ -147,6 +152,176 @@ TEST_F(PaneTest, MouseStillSelects)
     long nTo = 0;
     m_pPane->GetSelection(&nFrom, &nTo);
     EXPECT_LT(nFrom, nTo) << "dragging over the text selected nothing";
+}
+
+TEST_F(PaneTest, APaneDestroyedRightAfterALineLeavesNothingBehind)
+{
+    // As when the dialog closes while a worker logs: the view's follow-up scroll to the end may
+    // still be due when the pane goes.
+    for (int i = 0; i < 50; ++i) {
+        m_pPane->Append(" >> line " + std::to_string(i) + "\r\n");
+    }
+    m_pPane->Destroy();
+    m_pPane = nullptr;
+    EXPECT_TRUE(PumpUntilNoPaint()) << "the window kept painting after the pane was gone";
+}
+
+// Another program on the same display that holds the PRIMARY selection, as a terminal or an
+// editor does while the user has text selected in it: a connection of its own to the X server.
+class OtherProgramSelection {
+public:
+    OtherProgramSelection() : m_pDisplay(XOpenDisplay(nullptr))
+    {
+        if (m_pDisplay == nullptr) {
+            return;
+        }
+        m_window = XCreateSimpleWindow(m_pDisplay, DefaultRootWindow(m_pDisplay), 0, 0, 1, 1, 0, 0, 0);
+        // The selection is taken at a time of the server's, from a property change of our own,
+        // so that any later claim by the pane does take it over.
+        XSelectInput(m_pDisplay, m_window, PropertyChangeMask);
+        XChangeProperty(m_pDisplay, m_window, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+        XEvent event;
+        XWindowEvent(m_pDisplay, m_window, PropertyChangeMask, &event);
+        XSetSelectionOwner(m_pDisplay, XA_PRIMARY, m_window, event.xproperty.time);
+        XSync(m_pDisplay, False);
+    }
+
+    ~OtherProgramSelection()
+    {
+        if (m_pDisplay != nullptr) {
+            XDestroyWindow(m_pDisplay, m_window);
+            XCloseDisplay(m_pDisplay);
+        }
+    }
+
+    OtherProgramSelection(const OtherProgramSelection&) = delete;
+    OtherProgramSelection& operator=(const OtherProgramSelection&) = delete;
+
+    // Who holds PRIMARY now, once the server has carried out everything this program asked.
+    Window Owner()
+    {
+        gdk_display_sync(gdk_display_get_default());
+        return XGetSelectionOwner(m_pDisplay, XA_PRIMARY);
+    }
+
+    bool Holds() { return m_pDisplay != nullptr && Owner() == m_window; }
+
+    // Whether the server has told the other program that someone took its selection.
+    bool WasTakenAway()
+    {
+        gdk_display_sync(gdk_display_get_default());
+        XSync(m_pDisplay, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(m_pDisplay, m_window, SelectionClear, &event)) {
+            m_bTakenAway = true;
+        }
+        return m_bTakenAway;
+    }
+
+private:
+    Display* m_pDisplay;
+    Window m_window = None;
+    bool m_bTakenAway = false;
+};
+
+struct PrimaryCase {
+    const char* pszName;
+    // Appends kLines lines to the pane, in this case's way.
+    void (*fnAppend)(CMyOutputEdit& pane, int nLines);
+};
+
+std::string LogLine(int n)
+{
+    return " >> voice_" + std::to_string(n) + ".wav  Encoded!!\r\n";
+}
+
+const PrimaryCase kPrimaryCases[] = {
+    {"OnTheUserInterfaceThread",
+     [](CMyOutputEdit& pane, int nLines) {
+         for (int i = 0; i < nLines; ++i) {
+             pane.Append(LogLine(i));
+             PumpEvents();
+         }
+     }},
+    {"FromAWorker",
+     [](CMyOutputEdit& pane, int nLines) {
+         std::atomic<bool> bDone{false};
+         std::thread worker([&] {
+             for (int i = 0; i < nLines; ++i) {
+                 pane.Append(LogLine(i));
+             }
+             bDone = true;
+         });
+         PumpUntil([&] { return bDone.load(); });
+         worker.join();
+     }},
+    {"WithTheViewScrolledUpAndEmptyTexts",
+     [](CMyOutputEdit& pane, int nLines) {
+         for (int i = 0; i < nLines; ++i) {
+             pane.ShowPosition(0);
+             pane.Append(LogLine(i));
+             pane.Append(std::string());
+             PumpEvents();
+         }
+     }},
+    {"WhileThePaneIsFrozen",
+     [](CMyOutputEdit& pane, int nLines) {
+         pane.GetParent()->Freeze();
+         for (int i = 0; i < nLines; ++i) {
+             pane.Append(LogLine(i));
+         }
+         pane.GetParent()->Thaw();
+         PumpEvents();
+     }},
+};
+
+class PanePrimaryTest : public PaneTest, public ::testing::WithParamInterface<PrimaryCase> {};
+
+TEST_P(PanePrimaryTest, LinesLandAtTheEndInViewAndLeaveAnotherProgramsSelectionAlone)
+{
+    constexpr int kLines = 200;
+    m_pPane->Append("start\r\n");
+    OtherProgramSelection other;
+    ASSERT_TRUE(other.Holds()) << "the other program could not take the PRIMARY selection";
+
+    GetParam().fnAppend(*m_pPane, kLines);
+
+    EXPECT_TRUE(other.Holds() && !other.WasTakenAway())
+        << "a log line took the desktop's selection from the program that held it: the user's "
+           "selected text there is no longer selected, a middle click pastes something else";
+    EXPECT_TRUE(CaretAtEndWithoutSelection());
+    std::string strExpected = "start\r\n";
+    for (int i = 0; i < kLines; ++i) {
+        strExpected += LogLine(i);
+    }
+    EXPECT_EQ(Text(), strExpected) << "lines were lost, doubled or put elsewhere than at the end";
+    EXPECT_TRUE(PumpUntil([this] { return IsShown(m_pPane->GetLastPosition()); }))
+        << "the view does not show the last line";
+    // The view measures new lines in the background; once it has settled, it must still be at
+    // the end rather than some lines above it.
+    PumpUntilNoPaint();
+    EXPECT_TRUE(IsShown(m_pPane->GetLastPosition())) << "the view drifted up from the last line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PanePrimaryTest, ::testing::ValuesIn(kPrimaryCases),
+                         [](const auto& param) { return std::string(param.param.pszName); });
+
+TEST_F(PaneTest, TheUsersSelectionInThePaneHoldsPrimaryUntilTheNextLineEndsIt)
+{
+    m_pPane->Append("a line the user selects a part of\r\n");
+    OtherProgramSelection other;
+    ASSERT_TRUE(other.Holds());
+    m_pPane->SetSelection(2, 8);
+    PumpEvents();
+    // Shows that the other program does see it when the pane takes its selection.
+    ASSERT_TRUE(other.WasTakenAway() && !other.Holds())
+        << "selecting in the pane did not make it the desktop's selection";
+
+    m_pPane->Append("next\r\n");
+    PumpEvents();
+    EXPECT_TRUE(CaretAtEndWithoutSelection());
+    EXPECT_EQ(other.Owner(), static_cast<Window>(None))
+        << "the pane still offers a selection that is no longer there";
 }
 
 // The pane in a modal dialog with a default button, beside an ordinary text field.

@@ -47,14 +47,7 @@ void CMyOutputEdit::AppendOnUiThread(const char* pszText)
     if (GetHandle() == nullptr) {
         return;
     }
-    // Select everything and show it, then drop the selection with the caret at the end, so the
-    // insertion below can never replace what the user had selected.
-    SetSelection(-1, -1);
-    ShowPosition(GetLastPosition());
-    SetInsertionPointEnd();
-    ShowPosition(GetLastPosition());
-    WriteText(LocaleTextToWx(pszText));
-    ShowPosition(GetLastPosition());
+    InsertAtEnd(LocaleTextToWx(pszText));
 }
 
 void CMyOutputEdit::OnCharHook(wxKeyEvent& event)

@@ -21,7 +21,9 @@ public:
 
     // Adds the locale text after the last character, whatever the user has selected or where
     // the view stands: the selection goes, the caret and the view move to the end, and the
-    // insertion cannot be undone. The text is taken up to its first NUL, in both forms.
+    // insertion cannot be undone. The text is taken up to its first NUL, in both forms. No
+    // selection is made on the way, so the desktop's selection stays with whoever holds it, and
+    // a line costs the same however long the log already is.
     // Callable from any thread: the whole append is carried to the user-interface thread as one
     // call (CallOnUiThread), so no other append and no user action can fall inside it. Does
     // nothing on an object without a window.
@@ -30,6 +32,12 @@ public:
 
 private:
     void AppendOnUiThread(const char* pszText);
+
+    // User-interface thread, window created. Puts the caret after the last character, which
+    // ends any selection of the user's without making one, inserts strText there (not
+    // undoable) and scrolls the caret into view. The platform's text widget does this itself
+    // (CMyOutputEdit_gtk.cpp); no step may select text or read the whole text back.
+    void InsertAtEnd(const wxString& strText);
 
     // Every key that reaches the pane ends here, unhandled on purpose.
     void OnCharHook(wxKeyEvent& event);
