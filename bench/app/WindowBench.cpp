@@ -641,13 +641,14 @@ int main(int argc, char** argv)
             const std::string strCount = std::to_string(nSize);
             const Figures reference = Measure({strRun + "-ref", strDir, strCount}, options.nRounds);
             const Figures window = Measure({strRun, strDir, strCount, strTimeout}, options.nRounds);
-            const double dRatio = window.seconds.empty() || reference.seconds.empty()
-                                      ? -1.0
-                                      : bench::Median(window.seconds) / bench::Median(reference.seconds);
-            print(FormatText("  %5d  %-26s  %-22s  %5.0f x  %-16s  %s", nSize,
+            const std::string strRatio =
+                window.bTimedOut || window.seconds.empty() || reference.seconds.empty()
+                    ? "-"
+                    : FormatText("%.0f x", bench::Median(window.seconds) / bench::Median(reference.seconds));
+            print(FormatText("  %5d  %-26s  %-22s  %7s  %-16s  %s", nSize,
                              window.Time(options.nTimeoutSeconds).c_str(),
-                             reference.Time(options.nTimeoutSeconds).c_str(), dRatio, window.Stall().c_str(),
-                             window.IdleStall().c_str()));
+                             reference.Time(options.nTimeoutSeconds).c_str(), strRatio.c_str(),
+                             window.Stall().c_str(), window.IdleStall().c_str()));
             bOk = bOk && window.bOk && reference.bOk;
         }
     }
