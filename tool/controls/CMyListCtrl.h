@@ -28,7 +28,8 @@ public:
                 const wxSize& size = wxDefaultSize);
     ~CMyListCtrl() override;
 
-    // Report view, border, several rows selectable, the selection always shown, no sorting.
+    // Report view, border, several rows selectable, the selection always shown, no sorting;
+    // the window takes each row's texts from the list when it draws the row.
     bool Create(wxWindow* pParent, wxWindowID nId, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);
 
