@@ -44,7 +44,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -168,6 +167,10 @@ public:
 
 enum class Action { Create, Convert, Add, Log };
 
+// The rows the run still has to go through, as the last tick saw them, for the report of a run
+// stopped at its time-out.
+volatile sig_atomic_t g_nRowsLeft = -1;
+
 // One measurement in the dialog, driven by the probe's ticks inside the dialog's modal loop:
 // the dialog comes on the screen on the page of the action, settles (no tick late by more
 // than 20 ms for 300 ms), stands idle for 500 ms (the idle stall), then the action runs, and
@@ -252,6 +255,10 @@ private:
             break;
         case State::Running:
             m_dStall = std::max(m_dStall, dGap);
+            if (m_action == Action::Create || m_action == Action::Convert) {
+                g_nRowsLeft = (m_action == Action::Create ? m_dlg.m_ctrlFileSystemList : m_dlg.m_ctrlAdpcmList)
+                                  .GetItemCount();
+            }
             if (IsOver()) {
                 m_dSeconds = m_action == Action::Log ? m_dLogSeconds / kLogLines : Seconds(now - m_start);
                 m_bOk = Succeeded();
@@ -401,8 +408,25 @@ private:
 // A run past its time: what was printed so far stays, the parent sees the time-out.
 extern "C" void OnTimeOut(int)
 {
-    static const char kText[] = "timed_out 1\n";
-    (void)!::write(STDOUT_FILENO, kText, sizeof kText - 1);
+    // Only what a signal handler may call: the figures as digits of our own.
+    static const char kText[] = "timed_out 1\nrows_left ";
+    char szText[64];
+    size_t n = 0;
+    for (; n < sizeof kText - 1; ++n) {
+        szText[n] = kText[n];
+    }
+    long nLeft = g_nRowsLeft;
+    char szDigits[24];
+    size_t nDigits = 0;
+    do {
+        szDigits[nDigits++] = static_cast<char>('0' + (nLeft < 0 ? 0 : nLeft % 10));
+        nLeft /= 10;
+    } while (nLeft > 0);
+    while (nDigits > 0) {
+        szText[n++] = szDigits[--nDigits];
+    }
+    szText[n++] = '\n';
+    (void)!::write(STDOUT_FILENO, szText, n);
     ::_exit(4);
 }
 
@@ -453,11 +477,13 @@ struct Figures {
     std::vector<double> idleStalls;
     bool bOk = true;
     bool bTimedOut = false;
+    double dRowsLeft = -1.0;  // at the time-out
 
     void Add(const bench::Run& run)
     {
         if (run.Figure("timed_out") > 0) {
             bTimedOut = true;
+            dRowsLeft = run.Figure("rows_left");
             return;
         }
         bOk = bOk && run.bOk && run.Figure("ok") == 1;
@@ -469,7 +495,8 @@ struct Figures {
     std::string Time(int nTimeoutSeconds, double dScale = 1.0, const char* pszUnit = "s") const
     {
         if (bTimedOut) {
-            return FormatText("> %d s (stopped)", nTimeoutSeconds);
+            return dRowsLeft >= 0 ? FormatText("> %d s (%.0f rows left)", nTimeoutSeconds, dRowsLeft)
+                                  : FormatText("> %d s (stopped)", nTimeoutSeconds);
         }
         if (seconds.empty()) {
             return "-";
