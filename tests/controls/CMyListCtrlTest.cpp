@@ -269,7 +269,7 @@ TEST_F(ListTest, IdentitiesStillFindTheirRowsAfterManyRemovals)
     // A long Auto Move run from the top while rows keep coming in at the end, and the user
     // removing rows here and there: each identity goes on naming its own row.
     AddPaths(300);
-    std::vector<FileListRow> taken = m_pList->TakeRows();
+    const std::vector<FileListRow> taken = m_pList->TakeRows();
     for (int i = 0; i < 200; ++i) {
         ASSERT_TRUE(m_pList->RemoveRow(taken[static_cast<size_t>(i)].nId)) << "row " << i;
         m_pList->AddItem("/later/" + std::to_string(i) + ".snd");
