@@ -241,6 +241,30 @@ TEST_F(HandlersTest, AWorkersListEditsLeaveTheCaptionUnmarked)
     EXPECT_EQ(Title(), kTitle);
 }
 
+TEST_F(HandlersTest, RemoveTakesTheSelectedFilesAfterAWorkerTookRowsAboveThem)
+{
+    for (const ListPage& page : kListPages) {
+        SCOPED_TRACE(page.pszName);
+        m_pDlg = std::make_unique<CKX905Dlg>();
+        m_pDlg->SetFileChooser(&m_chooser);
+        CMyListCtrl& list = (*m_pDlg).*page.pList;
+        Fill(list, 6);
+        Select(list, {3, 5});
+        FileListRows rows(list);
+        // Auto Move takes the first two rows out while the user's selection stands.
+        OnWorker([&] {
+            const std::vector<FileListRow> taken = rows.TakeRows();
+            rows.RemoveRow(taken[0].nId);
+            rows.RemoveRow(taken[1].nId);
+        });
+
+        Press(page.nRemove);
+
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"0|/data/f2.wav", "1|/data/f4.wav"}))
+            << "Remove deleted other files than the ones the user selected";
+    }
+}
+
 // The three path choosers: button, member, field and how the dialog opens.
 struct PathChooser {
     const char* pszName;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <string>
@@ -218,6 +219,112 @@ TEST_F(ListTest, HeaderClickLeavesTheOrder)
     }
     ASSERT_EQ(nHeaderClicks, 2) << "the clicks missed the column headers";
     EXPECT_EQ(Shown(), before);
+}
+
+// The selected rows, as the Remove button finds them.
+std::vector<std::string> SelectedPaths(const CMyListCtrl& list)
+{
+    std::vector<std::string> paths;
+    for (long nRow = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); nRow >= 0;
+         nRow = list.GetNextItem(nRow, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        paths.push_back(list.GetPath(nRow));
+    }
+    return paths;
+}
+
+TEST_F(ListTest, TheSelectionStaysOnItsRowsWhenRowsAboveThemGo)
+{
+    AddPaths(8);
+    const std::vector<FileListRow> rows = m_pList->TakeRows();
+    for (const long nRow : {3L, 5L, 6L}) {
+        m_pList->SetItemState(nRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+
+    EXPECT_TRUE(m_pList->RemoveRow(rows[0].nId));  // a worker with Auto Move, from the top
+    EXPECT_TRUE(m_pList->RemoveRow(rows[4].nId));  // and a row between the selected ones
+
+    EXPECT_EQ(SelectedPaths(*m_pList),
+              (std::vector<std::string>{"/data/file3.wav", "/data/file5.wav", "/data/file6.wav"}))
+        << "a Remove now would delete other files than the user selected";
+    EXPECT_EQ(Shown()[1], (ShownRow{"1", "/data/file2.wav"}));
+    EXPECT_EQ(Shown()[3], (ShownRow{"3", "/data/file5.wav"}));
+}
+
+TEST_F(ListTest, ARowAddedAfterEverythingWasSelectedComesUnselected)
+{
+    AddPaths(6);
+    m_pList->SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);  // select all
+    ASSERT_EQ(m_pList->GetSelectedItemCount(), 6);
+
+    m_pList->AddItem("/worker/a.snd");  // Convert moving a file in meanwhile
+    m_pList->AddItem("/worker/b.snd");
+
+    EXPECT_EQ(m_pList->GetSelectedItemCount(), 6)
+        << "a Remove would also delete the files the worker added after the user's selection";
+    EXPECT_EQ(SelectedPaths(*m_pList).back(), "/data/file5.wav");
+}
+
+TEST_F(ListTest, IdentitiesStillFindTheirRowsAfterManyRemovals)
+{
+    // A long Auto Move run from the top while rows keep coming in at the end, and the user
+    // removing rows here and there: each identity goes on naming its own row.
+    AddPaths(300);
+    const std::vector<FileListRow> taken = m_pList->TakeRows();
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(m_pList->RemoveRow(taken[static_cast<size_t>(i)].nId)) << "row " << i;
+        m_pList->AddItem("/later/" + std::to_string(i) + ".snd");
+        if (i % 50 == 49) {
+            m_pList->DeleteItem(m_pList->GetItemCount() / 2);
+        }
+    }
+    const std::vector<FileListRow> left = m_pList->TakeRows();
+    ASSERT_EQ(left.size(), 296u);
+    for (size_t i = 1; i < left.size(); ++i) {
+        ASSERT_LT(left[i - 1].nId, left[i].nId) << "identities out of list order at row " << i;
+    }
+    std::set<uint64_t> everId;
+    for (const FileListRow& row : taken) {
+        everId.insert(row.nId);
+    }
+    for (const FileListRow& row : left) {
+        if (row.strPath.rfind("/later/", 0) == 0) {
+            EXPECT_TRUE(everId.insert(row.nId).second) << "an identity came back for " << row.strPath;
+        }
+    }
+    // Removing by identity from the bottom, the middle and the top takes exactly that row.
+    for (const size_t nAt : {left.size() - 1, left.size() / 2, size_t{0}}) {
+        std::vector<FileListRow> expected = m_pList->TakeRows();
+        const auto it = std::find_if(expected.begin(), expected.end(),
+                                     [&](const FileListRow& row) { return row.nId == left[nAt].nId; });
+        ASSERT_NE(it, expected.end());
+        expected.erase(it);
+        ASSERT_TRUE(m_pList->RemoveRow(left[nAt].nId));
+        const std::vector<FileListRow> after = m_pList->TakeRows();
+        const std::vector<ShownRow> shown = Shown();
+        ASSERT_EQ(after.size(), expected.size());
+        ASSERT_EQ(shown.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(after[i].nId, expected[i].nId) << "the removal of row " << nAt << " took row " << i;
+            ASSERT_EQ(shown[i], (ShownRow{std::to_string(i), expected[i].strPath}));
+        }
+    }
+}
+
+TEST_F(ListTest, RemovingARowTheUserRemovedAlreadyLeavesItsNeighbours)
+{
+    AddPaths(7);
+    const std::vector<FileListRow> rows = m_pList->TakeRows();
+    for (const long nRow : {6L, 3L, 0L}) {
+        m_pList->DeleteItem(nRow);  // the user's Remove, highest first
+    }
+    m_pList->Renumber(0);
+
+    for (const size_t nGone : {0u, 3u, 6u}) {
+        EXPECT_FALSE(m_pList->RemoveRow(rows[nGone].nId)) << "row " << nGone << " was removed already";
+    }
+    EXPECT_EQ(Shown(), (std::vector<ShownRow>{{"0", "/data/file1.wav"}, {"1", "/data/file2.wav"},
+                                              {"2", "/data/file4.wav"}, {"3", "/data/file5.wav"}}))
+        << "the worker's removal of a row that was gone took another row with it";
 }
 
 TEST_F(ListTest, WorkerEditsWhileTheUserEdits)

@@ -3,10 +3,12 @@
 #include "common/RunReport.h"
 #include "ui/LocaleText.h"
 
+#include <algorithm>
+
 CMyListCtrl::CMyListCtrl()
 {
     // A row leaves the list through the list's own delete requests, whoever makes them; the
-    // path kept for it goes with it.
+    // row kept for it goes with it.
     Bind(wxEVT_LIST_DELETE_ITEM, &CMyListCtrl::OnDeleteItem, this);
     Bind(wxEVT_LIST_DELETE_ALL_ITEMS, &CMyListCtrl::OnDeleteAllItems, this);
 }
@@ -19,14 +21,14 @@ CMyListCtrl::CMyListCtrl(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, 
 
 CMyListCtrl::~CMyListCtrl()
 {
-    // The base class still deletes the rows after m_paths is gone.
+    // The base class still deletes the rows after m_rows is gone.
     Unbind(wxEVT_LIST_DELETE_ITEM, &CMyListCtrl::OnDeleteItem, this);
     Unbind(wxEVT_LIST_DELETE_ALL_ITEMS, &CMyListCtrl::OnDeleteAllItems, this);
 }
 
 bool CMyListCtrl::Create(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, const wxSize& size)
 {
-    return CXTListCtrl::Create(pParent, nId, pos, size, wxLC_REPORT | wxBORDER_SIMPLE);
+    return CXTListCtrl::Create(pParent, nId, pos, size, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SIMPLE);
 }
 
 void CMyListCtrl::SetUpColumns()
@@ -38,42 +40,53 @@ void CMyListCtrl::SetUpColumns()
 
 bool CMyListCtrl::AddItem(const std::string& strPath)
 {
-    const long nRow = GetItemCount();
-    const long nItem = InsertItem(nRow, wxString::Format("%ld", nRow), 0);
-    if (nItem >= 0) {
-        const uint64_t nId = m_nNextId++;
-        m_paths[nId] = strPath;
-        SetItemPtrData(nItem, static_cast<wxUIntPtr>(nId));
-        SetItem(nItem, 1, LocaleTextToWx(strPath.c_str()));
+    const long nRow = static_cast<long>(m_rows.size());
+    m_rows.push_back({m_nNextId++, strPath});
+    SetItemCount(nRow + 1);
+    // Once more than half the rows were selected at once, the window keeps the rows that are
+    // not, and a row it gains would come selected.
+    if (GetItemState(nRow, wxLIST_STATE_SELECTED) != 0) {
+        SetItemState(nRow, 0, wxLIST_STATE_SELECTED);
     }
     return true;
 }
 
 bool CMyListCtrl::Renumber(int nFrom)
 {
-    for (long i = nFrom; i < GetItemCount(); ++i) {
-        SetItemText(i, wxString::Format("%ld", i));
+    const long nCount = static_cast<long>(m_rows.size());
+    if (nFrom < 0 || nFrom >= nCount || m_numberTexts.empty()) {
+        return true;
+    }
+    const auto first = m_numberTexts.lower_bound(m_rows[static_cast<size_t>(nFrom)].nId);
+    if (first != m_numberTexts.end()) {
+        m_numberTexts.erase(first, m_numberTexts.end());
+        RefreshItems(nFrom, nCount - 1);
     }
     return true;
+}
+
+void CMyListCtrl::SetItemText(long nRow, const wxString& strText)
+{
+    if (nRow < 0 || nRow >= static_cast<long>(m_rows.size())) {
+        return;
+    }
+    m_numberTexts[m_rows[static_cast<size_t>(nRow)].nId] = strText;
+    RefreshItem(nRow);
 }
 
 std::vector<FileListRow> CMyListCtrl::TakeRows() const
 {
     std::vector<FileListRow> rows;
-    const long nCount = GetItemCount();
-    rows.reserve(static_cast<size_t>(nCount));
-    for (long i = 0; i < nCount; ++i) {
-        FileListRow row;
-        row.nId = static_cast<uint64_t>(GetItemData(i));
-        row.strPath = GetPath(i);
-        rows.push_back(std::move(row));
+    rows.reserve(m_rows.size());
+    for (const Row& row : m_rows) {
+        rows.push_back({row.nId, row.strPath});
     }
     return rows;
 }
 
 bool CMyListCtrl::RemoveRow(uint64_t nId)
 {
-    const long nRow = FindItem(-1, static_cast<wxUIntPtr>(nId));
+    const long nRow = FindRow(nId);
     if (nRow < 0) {
         return false;
     }
@@ -84,18 +97,60 @@ bool CMyListCtrl::RemoveRow(uint64_t nId)
 
 std::string CMyListCtrl::GetPath(long nRow) const
 {
-    const auto it = m_paths.find(static_cast<uint64_t>(GetItemData(nRow)));
-    return it == m_paths.end() ? std::string() : it->second;
+    if (nRow < 0 || nRow >= static_cast<long>(m_rows.size())) {
+        return std::string();
+    }
+    return m_rows[static_cast<size_t>(nRow)].strPath;
+}
+
+wxString CMyListCtrl::OnGetItemText(long nItem, long nColumn) const
+{
+    if (nItem < 0 || nItem >= static_cast<long>(m_rows.size())) {
+        return wxString();
+    }
+    const Row& row = m_rows[static_cast<size_t>(nItem)];
+    if (nColumn == 1) {
+        return LocaleTextToWx(row.strPath.c_str());
+    }
+    if (!m_numberTexts.empty()) {
+        const auto it = m_numberTexts.find(row.nId);
+        if (it != m_numberTexts.end()) {
+            return it->second;
+        }
+    }
+    return wxString::Format("%ld", nItem);
+}
+
+int CMyListCtrl::OnGetItemImage(long) const
+{
+    return 0;
+}
+
+long CMyListCtrl::FindRow(uint64_t nId) const
+{
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), nId,
+                                     [](const Row& row, uint64_t n) { return row.nId < n; });
+    if (it == m_rows.end() || it->nId != nId) {
+        return -1;
+    }
+    return static_cast<long>(it - m_rows.begin());
 }
 
 void CMyListCtrl::OnDeleteItem(wxListEvent& event)
 {
-    m_paths.erase(static_cast<uint64_t>(GetItemData(event.GetIndex())));
+    // The window tells of the deletion before it counts the row out, and reads no row after.
+    const long nRow = event.GetIndex();
+    if (nRow >= 0 && nRow < static_cast<long>(m_rows.size())) {
+        const auto it = m_rows.begin() + nRow;
+        m_numberTexts.erase(it->nId);
+        m_rows.erase(it);
+    }
     event.Skip();
 }
 
 void CMyListCtrl::OnDeleteAllItems(wxListEvent& event)
 {
-    m_paths.clear();
+    m_rows.clear();
+    m_numberTexts.clear();
     event.Skip();
 }

@@ -1,6 +1,12 @@
 // CMyListCtrl: a numbered file list. Column "No" shows each row's index from 0, column
 // "File Name" the path it was added with. Rows stay in the order they were added.
 //
+// The list holds its rows itself and the window asks for the text of the rows it draws, so
+// that appending a row, removing one, renumbering and finding a row by its identity cost the
+// same however long the list is: "No" is the row's index at the time it is drawn, and a row
+// above that leaves renumbers every row below it without touching one of them. The selection
+// is the window's, by index; it moves up with its rows when a row above them goes.
+//
 // All operations belong to the user-interface thread. A worker reaches a list through
 // FileListRows, which carries each of its calls over as one unit.
 #pragma once
@@ -8,8 +14,9 @@
 #include "controls/CXTListCtrl.h"
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct FileListRow;
@@ -21,7 +28,8 @@ public:
                 const wxSize& size = wxDefaultSize);
     ~CMyListCtrl() override;
 
-    // Report view, border, several rows selectable, the selection always shown, no sorting.
+    // Report view, border, several rows selectable, the selection always shown, no sorting;
+    // the window takes each row's texts from the list when it draws the row.
     bool Create(wxWindow* pParent, wxWindowID nId, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);
 
@@ -32,12 +40,18 @@ public:
 
     // Appends a row numbered with the former row count, holding strPath (locale text) unchanged
     // in "File Name". Any path is taken, an empty one and one listed already included. The row
-    // gets an identity that no other row of this list ever carries. Always true.
+    // gets an identity that no other row of this list ever carries, and comes unselected. Always
+    // true.
     bool AddItem(const std::string& strPath);
 
-    // Writes each row's own index into "No" from row nFrom to the last. Nothing changes when
-    // nFrom is at or past the end. Always true.
+    // Makes "No" show each row's own index from row nFrom to the last: a text written over the
+    // number there with SetItemText goes. Nothing changes when nFrom is at or past the end.
+    // Always true.
     bool Renumber(int nFrom);
+
+    // Writes strText into "No" of row nRow in place of its number, until a Renumber from nRow
+    // or a row above it. Nothing happens for a row that does not exist.
+    void SetItemText(long nRow, const wxString& strText);
 
     // Every row in list order: its identity and its path exactly as it was added.
     std::vector<FileListRow> TakeRows() const;
@@ -46,15 +60,32 @@ public:
     // carries it (any more).
     bool RemoveRow(uint64_t nId);
 
-    // The path of row nRow exactly as it was added ("" for a row not added by AddItem).
+    // The path of row nRow exactly as it was added ("" for a row that does not exist).
     std::string GetPath(long nRow) const;
 
+protected:
+    // What the window draws: "No" and "File Name" of row nItem, its image index (0, with no
+    // image list: nothing is drawn).
+    wxString OnGetItemText(long nItem, long nColumn) const override;
+    int OnGetItemImage(long nItem) const override;
+
 private:
+    struct Row {
+        uint64_t nId;
+        std::string strPath;
+    };
+
     void OnDeleteItem(wxListEvent& event);
     void OnDeleteAllItems(wxListEvent& event);
 
+    // The index of the row with this identity, -1 when none carries it. Identities grow in
+    // list order, since rows are only ever appended.
+    long FindRow(uint64_t nId) const;
+
     uint64_t m_nNextId = 1;
-    // The paths as given, by row identity. The column shows them as window text, which could
-    // not give back every byte of a path that is not valid text of the locale.
-    std::unordered_map<uint64_t, std::string> m_paths;
+    // The rows in list order, paths as given: window text could not give back every byte of a
+    // path that is not valid text of the locale.
+    std::deque<Row> m_rows;
+    // Texts written over "No" with SetItemText, by row identity; almost always empty.
+    std::map<uint64_t, wxString> m_numberTexts;
 };
