@@ -9,6 +9,14 @@
 // output is flushed to the disk and removed, untimed, so that no run pays for the write-back of
 // another; the runs of a round go in a rotated order.
 //
+// Before each run of 100 MiB and more the benchmark waits a few seconds. A virtual machine gives
+// memory that has been free for a moment back to its host (free page reporting), and the first
+// write to such a page then costs the host a fault of its own: a run started at once would find
+// the pages that the run before it just freed and write into them at several times the speed of
+// the memory that a conversion meets when it is the first thing of its kind in a while. The copy
+// is the run most helped by that, as a process that holds a buffer of the data's size takes the
+// freed pages for the buffer and leaves the fresh ones to the output.
+//
 // Per size it prints the median time, the median of each run against the copy of its own
 // round, the time per MiB of data, and the time per MiB that the size adds over the size below
 // it, which stays flat when the cost grows linearly; and the most memory a conversion held.
@@ -20,8 +28,9 @@
 // written to it) with one read and one write of the whole data into a new[] buffer, as ConvertWav
 // did it before its pieces, with pieces of 4 MiB into that buffer, and with pieces of 1, 4 and
 // 16 MiB into a 4 KiB-aligned buffer, each beside the dd copy of its round.
-// Usage: sound_size_bench [folder] [rounds]   (default, or an empty folder argument: a new
-// folder under /tmp, removed at the end; 5 rounds). Takes about 3.5 GiB of disk while it runs.
+// Usage: sound_size_bench [folder] [rounds] [seconds]   (default, or an empty folder argument: a
+// new folder under /tmp, removed at the end; 5 rounds; 4 seconds of waiting, 0 for none). Takes
+// about 3.5 GiB of disk while it runs.
 #include "FreshProcess.h"
 #include "SilentReport.h"
 #include "TempFolder.h"
@@ -52,6 +61,7 @@ namespace {
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr size_t kWavHeaderBytes = 44;
+constexpr uint64_t kSettleFrom = 100 * kMiB;  // the runs that wait before they start
 
 struct Size {
     const char* pszName;
@@ -273,6 +283,7 @@ int main(int argc, char** argv)
         strDir = ownFolder->Path();
     }
     const int nRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const unsigned nSettleSeconds = argc > 3 ? static_cast<unsigned>(std::max(0, std::atoi(argv[3]))) : 4;
 
     const auto addCopy = [](Group& group, const std::string& strOutput) {
         const std::vector<std::string> ddArgs = {"dd", "if=" + group.strWav, "of=" + strOutput, "iflag=skip_bytes",
@@ -342,6 +353,9 @@ int main(int argc, char** argv)
             const size_t nCount = group.contenders.size();
             for (size_t k = 0; k < nCount; ++k) {
                 Contender& c = group.contenders[(k + static_cast<size_t>(r)) % nCount];
+                if (group.size.nDataBytes >= kSettleFrom) {
+                    ::sleep(nSettleSeconds);
+                }
                 const bench::Run run = c.run();
                 c.bOk = c.bOk && run.bOk;
                 c.seconds.push_back(run.dSeconds);
@@ -353,8 +367,8 @@ int main(int argc, char** argv)
 
     std::printf("ConvertWav of 16-bit mono WAV files (two tones and noise) in the page cache beside a copy of the "
                 "same data bytes (dd bs=1M), each run a fresh process from its start to its exit that writes a new "
-                "file, %d rounds:\n",
-                nRounds);
+                "file, %d rounds, %u s of rest before each run of 100 MiB and more:\n",
+                nRounds, nSettleSeconds);
     std::printf("  (seconds: median (best-worst); median of each run against the copy of its round; median per "
                 "MiB of data; per MiB that the size adds over the size below; most memory held)\n");
     for (size_t i = 0; i < nSeries; ++i) {
