@@ -32,6 +32,14 @@ struct WAV_HEADER {
 
 constexpr size_t kWavHeaderSize = 44;
 
+// The sample data passes through its one buffer in pieces of this size: each read and each write
+// moves one piece, as a copy program's would, and an ".adm" output is encoded a piece at a time,
+// each piece's codes written before the next is encoded, so that the codes need a buffer of one
+// piece's codes rather than one of a quarter of the data. The buffer itself stays whole: a ".snd"
+// output is created only once all of its input has been read. A whole number of sample pairs, so
+// that no code byte straddles two pieces.
+constexpr size_t kSoundPieceBytes = size_t{4} << 20;
+
 // The files of one Convert run that none of its outputs may replace.
 struct ConvertRunFiles {
     std::vector<FileStamp> inputs;   // every listed input, taken when the run starts
@@ -56,6 +64,7 @@ std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtens
 // run, another input of the run or the output of an earlier row (pRunFiles; a written output is
 // added to it). An output that could not be written whole is removed again. The input and the
 // output are held without sharing; the input is released before an ".adm" output is created,
-// and held while a ".snd" output is written.
+// and held while a ".snd" output is written. The sample data is read whole into one buffer
+// before any output is created.
 std::string ConvertWav(std::string strWavPath, int nAdpcm, IRunReport& report,
                        ConvertRunFiles* pRunFiles = nullptr);
