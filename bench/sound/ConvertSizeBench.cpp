@@ -26,8 +26,10 @@
 // An experiment follows at 1 GiB: the ".snd" conversion's file work alone (the input opened and
 // held, the sample data read into one buffer of its size, a new output created and the buffer
 // written to it) with one read and one write of the whole data into a new[] buffer, as ConvertWav
-// did it before its pieces, with pieces of 4 MiB into that buffer, and with pieces of 1, 4 and
-// 16 MiB into a 4 KiB-aligned buffer, each beside the dd copy of its round.
+// did it before its pieces, with pieces of 1 MiB into that buffer, and with pieces of 1, 2 and
+// 4 MiB into a 4 KiB-aligned buffer, each beside the dd copy of its round. From 2 MiB on, Linux
+// gives the output's page cache in blocks of 2 MiB, which a virtual machine may first have to
+// get back from its host.
 // Usage: sound_size_bench [folder] [rounds] [seconds]   (default, or an empty folder argument: a
 // new folder under /tmp, removed at the end; 5 rounds; 4 seconds of waiting, 0 for none). Takes
 // about 3.5 GiB of disk while it runs.
@@ -320,10 +322,10 @@ int main(int argc, char** argv)
             });
         };
         addWay("whole, new[] (before)", 0, "new");
-        addWay("4 MiB pieces, new[]", 4 * kMiB, "new");
+        addWay("1 MiB pieces, new[]", kMiB, "new");
         addWay("1 MiB pieces, aligned", kMiB, "aligned");
+        addWay("2 MiB pieces, aligned", 2 * kMiB, "aligned");
         addWay("4 MiB pieces, aligned", 4 * kMiB, "aligned");
-        addWay("16 MiB pieces, aligned", 16 * kMiB, "aligned");
         groups.push_back(std::move(experiment));
     }
     ::sync();

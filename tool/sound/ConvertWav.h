@@ -32,13 +32,17 @@ struct WAV_HEADER {
 
 constexpr size_t kWavHeaderSize = 44;
 
-// The sample data passes through its one buffer in pieces of this size: each read and each write
-// moves one piece, as a copy program's would, and an ".adm" output is encoded a piece at a time,
-// each piece's codes written before the next is encoded, so that the codes need a buffer of one
-// piece's codes rather than one of a quarter of the data. The buffer itself stays whole: a ".snd"
-// output is created only once all of its input has been read. A whole number of sample pairs, so
-// that no code byte straddles two pieces.
-constexpr size_t kSoundPieceBytes = size_t{4} << 20;
+// The sample data passes through its one buffer in pieces of this size: it is read into the
+// buffer a piece at a time, and written from it, or encoded and its codes written, a piece at a
+// time. For a write of 2 MiB or more, Linux gives the output's page cache in blocks of 2 MiB; a
+// virtual machine hands free blocks of that size back to its host, and the first write into each
+// then waits for the host to supply its memory again. The write of a 1 GiB ".snd" in one call
+// took four times as long as in writes of 1 MiB, whose pages come from memory the machine still
+// holds. The buffer itself stays whole: a ".snd" output is created only once all of its input
+// has been read. An ".adm" output's codes go through a buffer of one piece's codes, each piece's
+// written before the next piece is encoded. A whole number of sample pairs, so that no code byte
+// straddles two pieces.
+constexpr size_t kSoundPieceBytes = size_t{1} << 20;
 
 // The files of one Convert run that none of its outputs may replace.
 struct ConvertRunFiles {
