@@ -7,7 +7,8 @@
 // Every run is a fresh process, timed from its start to its exit, and writes a new file, as the
 // first conversion of a sound does. The WAV files are in the page cache. After each run its
 // output is flushed to the disk and removed, untimed, so that no run pays for the write-back of
-// another; the runs of a round go in a rotated order.
+// another. The runs of a size go in a new random order each round: what a run leaves behind in
+// memory changes the speed of the next, so no run may always follow the same other.
 //
 // Before each run of 100 MiB and more the benchmark waits a few seconds. A virtual machine gives
 // memory that has been free for a moment back to its host (free page reporting), and the first
@@ -53,6 +54,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -350,11 +352,14 @@ int main(int argc, char** argv)
         }
     }
 
+    std::mt19937 shuffler(905);
     for (int r = 0; r < nRounds; ++r) {
         for (Group& group : groups) {
-            const size_t nCount = group.contenders.size();
-            for (size_t k = 0; k < nCount; ++k) {
-                Contender& c = group.contenders[(k + static_cast<size_t>(r)) % nCount];
+            std::vector<size_t> order(group.contenders.size());
+            std::iota(order.begin(), order.end(), size_t{0});
+            std::shuffle(order.begin(), order.end(), shuffler);
+            for (const size_t k : order) {
+                Contender& c = group.contenders[k];
                 if (group.size.nDataBytes >= kSettleFrom) {
                     ::sleep(nSettleSeconds);
                 }
