@@ -35,10 +35,10 @@ public:
     // the way, the WinUSB handle before its file.
     int Open(uint16_t wProductId);
 
-    // Differs from the contract: after a failed transfer, a time-out included, *pdwTransferred
-    // holds what WinUSB stored, not 0; a success gives whatever nonzero WinUSB gave. The pipe's
-    // time-out is set to dwTimeoutMs before the transfer, whatever that setting gives. With
-    // nothing open no platform call is made.
+    // The WinUSB side of the contract in Ferrolink.h: the result is WinUSB's, and the count is
+    // what WinUSB stored, after a failed transfer too. The pipe's time-out is set to dwTimeoutMs
+    // before the transfer, whatever that setting gives. With nothing open no platform call is
+    // made.
     int Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred, uint32_t dwTimeoutMs);
     int Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
               uint32_t dwTimeoutMs);
