@@ -1,6 +1,6 @@
 // CWinUsbDevice: the back end that reaches the device through WinUSB.
 //
-// The caller's product id picks a device-interface GUID from g_interfaceGuids; SetupAPI gives
+// The caller's product id picks a device-interface GUID from a fixed table; SetupAPI gives
 // the first present interface of that GUID, whose device path is opened as a file and bound to
 // WinUSB. The interface's pipes are sorted into bulk IN, bulk OUT and interrupt. Transfers are
 // synchronous pipe transfers whose time-out is set on the pipe before each one. A handle that
@@ -10,13 +10,6 @@
 #include <cstdint>
 
 #include "WindowsApi.h"
-
-// One row of the table that maps a USB product id to the device-interface class GUID under
-// which a device with that product id is found. A row whose wKey is 0 ends the table.
-struct INTERFACE_GUID_ENTRY {
-    WORD wKey;
-    GUID guid;
-};
 
 class CWinUsbDevice {
 public:
@@ -57,8 +50,3 @@ private:
     UCHAR m_byPipeInterrupt = 0;   // nothing reads it
     HANDLE m_hDevice = INVALID_HANDLE_VALUE;
 };
-
-// Opens the device path of one interface of a device information set as a synchronous file,
-// shared for reading and writing. Returns the file handle, or INVALID_HANDLE_VALUE when the
-// path cannot be learned or the file cannot be opened.
-HANDLE OpenDeviceInterface(HDEVINFO hDevInfo, PSP_DEVICE_INTERFACE_DATA pInterfaceData);
