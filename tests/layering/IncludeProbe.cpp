@@ -2,6 +2,9 @@
 // KX905_REACHES_<FOLDER>, whether the library links that folder. One header of each folder
 // must be reachable exactly when it does; the probe of kx905app, which links them all, keeps
 // the headers named here real.
+//
+// The transfer library's internal headers are reachable from no library of the tool, and its
+// exported Ferrolink.h only from the one that binds it.
 
 #if KX905_REACHES_COMMON != __has_include("common/TextFormat.h")
 #  error "common/: reachable from a library that does not link kx905common, or not from one that does"
@@ -29,4 +32,12 @@
 
 #if KX905_REACHES_APP != __has_include("app/CKX905Dlg.h")
 #  error "app/: reachable from a library other than kx905app, or not from kx905app"
+#endif
+
+#if KX905_REACHES_FERROLINK_H != __has_include("Ferrolink.h")
+#  error "Ferrolink.h: reachable from a library that does not bind the transfer library, or not from the one that does"
+#endif
+
+#if __has_include("UsbDevice.h") || __has_include("LibUsbDevice.h")
+#  error "the transfer library's internal headers are reachable from the tool"
 #endif
