@@ -7,7 +7,8 @@
 # DLL and the sanitizer build.
 #
 # Run it as root on a fresh machine: it installs the packages that are missing first. As another
-# user it skips the installation and expects the packages to be there.
+# user it installs nothing: when packages are missing it names them, with the command that
+# installs them, and stops before building.
 set -euo pipefail
 
 mode=${1:-run}
@@ -34,19 +35,32 @@ if [ "$mode" = test ]; then
   )
 fi
 
-if [ "$(id -u)" = 0 ]; then
-  missing=()
-  for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$' || missing+=("$package")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" >/dev/null
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q ' installed$' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" != 0 ]; then
+    # CMake would only stop at the first of them, with a message that names no package.
+    echo "setup.sh: these packages are missing: ${missing[*]}" >&2
+    echo "Install them as root, then run setup.sh again:" >&2
+    echo "  apt-get update && apt-get install ${missing[*]}" >&2
+    exit 1
   fi
-  if [ "$mode" = test ]; then
-    # The tests of multibyte path handling need a double-byte code page.
-    locale -a | grep -qi '^ja_JP\.sjis$' || localedef -i ja_JP -f SHIFT_JIS ja_JP.SJIS --no-warnings=ascii || true
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+if [ "$mode" = test ]; then
+  # The test of multibyte path handling needs a double-byte code page; without one it skips.
+  has_sjis() { locale -a 2>/dev/null | grep -i '^ja_JP\.sjis$' >/dev/null; }
+  if ! has_sjis && [ "$(id -u)" = 0 ]; then
+    localedef -i ja_JP -f SHIFT_JIS ja_JP.SJIS --no-warnings=ascii || true
+  fi
+  if ! has_sjis; then
+    echo "setup.sh: there is no ja_JP.SJIS locale (as root: localedef -i ja_JP -f SHIFT_JIS ja_JP.SJIS)," \
+         "so FindLastChar.SkipsTrailBytesOfMultibyteCharacters of common_test will skip" >&2
   fi
 fi
 

@@ -4,7 +4,8 @@
 // It finds the device by vendor id 0xE6B4 and the caller's product id, sets configuration 1,
 // claims interface 0 and moves bytes with bulk transfers on the fixed endpoints 0x01 (OUT) and
 // 0x82 (IN); it never reads the device's descriptors for them. A back end that is not open has
-// a null m_hDev. Its operations keep the contract of UsbDevice.h; what it adds is below.
+// a null m_hDev. Its operations keep the contract that Ferrolink.h states for the libusb back
+// end; what it adds is below.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +27,8 @@ public:
     // interface 0 claimed: a device that refuses either is not open.
     int Open(uint16_t wProductId);
 
-    // A success gives 1. The time-out is at most INT_MAX milliseconds, all that libusb takes;
-    // a longer one counts as that. A dwLength over INT_MAX, more than libusb can be asked for,
-    // fails like a failed transfer.
+    // libusb counts bytes and milliseconds in int: hence the limits that Ferrolink.h states on
+    // the time-out and the length.
     int Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred, uint32_t dwTimeoutMs);
     int Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
               uint32_t dwTimeoutMs);

@@ -6,30 +6,10 @@
 // an open device, and it is always the one m_bUseWinUsb selects.
 //
 // The device object and each back end (CWinUsbDevice, CLibUsbDevice) offer the same four
-// operations, so that either back end can be built and tested alone. Their contract, which the
-// back ends' headers only add to where they differ:
-//
-//   int Open(uint16_t wProductId)
-//       1 when the device with this USB product id is open, 0 when it is not; after 0 nothing
-//       is held. The causes of a failure are not told apart.
-//
-//   int Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
-//            uint32_t dwTimeoutMs)
-//   int Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
-//             uint32_t dwTimeoutMs)
-//       One bulk transfer into or out of pBuffer of up to dwLength bytes, never split or
-//       joined, given up after dwTimeoutMs milliseconds. Nonzero when it succeeded, with the
-//       bytes moved in *pdwTransferred (0 or more, and fewer than dwLength when the device
-//       took or gave fewer). 0 when it failed or timed out, with 0 in *pdwTransferred. With no
-//       device open: 0, a count of 0, and nothing reaches the device. pdwTransferred must point
-//       to a writable count; it is not tested for null.
-//
-//   int Close()
-//       Releases whatever is held, so that nothing is open; does nothing when nothing is. The
-//       result carries no meaning.
-//
-// None of them shows a message, logs, keeps an error code or throws. No lock: the caller makes
-// every call from one thread at a time.
+// operations as the exports, Open for OpenDevice, so that either back end can be built and
+// tested alone. What each of them gives back, and the order and threads its caller keeps, is
+// the contract that Ferrolink.h states for the export of the same name; the back ends' headers
+// add only what is their own.
 #pragma once
 
 #include <cstdint>
@@ -62,9 +42,9 @@ public:
     CUsbDevice(const CUsbDevice&) = delete;
     CUsbDevice& operator=(const CUsbDevice&) = delete;
 
-    // The contract above. Open gives 1 when a back end opened the device, 0 when none did; only
-    // an open that succeeds changes which back end is used. Read, Write and Close go unchanged
-    // to the back end that m_bUseWinUsb selects, and its result is returned.
+    // The exports' contract (Ferrolink.h). Only an open that succeeds changes which back end is
+    // used. Read, Write and Close go unchanged to the back end that m_bUseWinUsb selects, and
+    // its result is returned.
     int Open(uint16_t wProductId);
     int Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred, uint32_t dwTimeoutMs);
     int Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,

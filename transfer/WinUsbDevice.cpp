@@ -16,7 +16,12 @@ constexpr UCHAR kDirectionIn = 0x80;
 static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 5, "32-bit SetupAPI detail record");
 #endif
 
-}  // namespace
+// One row of the table that maps a USB product id to the device-interface class GUID under
+// which a device with that product id is found. A row whose wKey is 0 ends the table.
+struct INTERFACE_GUID_ENTRY {
+    WORD wKey;
+    GUID guid;
+};
 
 const INTERFACE_GUID_ENTRY g_interfaceGuids[] = {
     {0x11, {0xB35924D6, 0x3E16, 0x4A9E, {0x97, 0x82, 0x55, 0x24, 0xA4, 0xB7, 0x9B, 0xAC}}},
@@ -29,8 +34,6 @@ const INTERFACE_GUID_ENTRY g_interfaceGuids[] = {
     {0, {}},
 };
 
-namespace {
-
 // The GUID of the first row that holds wProductId, or null. The row of key 0 ends the walk, so
 // product id 0 never matches.
 const GUID* FindInterfaceGuid(uint16_t wProductId)
@@ -42,8 +45,9 @@ const GUID* FindInterfaceGuid(uint16_t wProductId)
     return nullptr;
 }
 
-}  // namespace
-
+// Opens the device path of one interface of a device information set as a synchronous file,
+// shared for reading and writing. Returns the file handle, or INVALID_HANDLE_VALUE when the
+// path cannot be learned or the file cannot be opened.
 HANDLE OpenDeviceInterface(HDEVINFO hDevInfo, PSP_DEVICE_INTERFACE_DATA pInterfaceData)
 {
     // The first query only learns how large the detail record with the path is.
@@ -69,6 +73,8 @@ HANDLE OpenDeviceInterface(HDEVINFO hDevInfo, PSP_DEVICE_INTERFACE_DATA pInterfa
     std::free(pDetail);
     return hDevice;
 }
+
+}  // namespace
 
 int CWinUsbDevice::Open(uint16_t wProductId)
 {

@@ -1,6 +1,6 @@
 // CWinUsbDevice: the back end that reaches the device through WinUSB.
 //
-// The caller's product id picks a device-interface GUID from g_interfaceGuids; SetupAPI gives
+// The caller's product id picks a device-interface GUID from a fixed table; SetupAPI gives
 // the first present interface of that GUID, whose device path is opened as a file and bound to
 // WinUSB. The interface's pipes are sorted into bulk IN, bulk OUT and interrupt. Transfers are
 // synchronous pipe transfers whose time-out is set on the pipe before each one. A handle that
@@ -10,13 +10,6 @@
 #include <cstdint>
 
 #include "WindowsApi.h"
-
-// One row of the table that maps a USB product id to the device-interface class GUID under
-// which a device with that product id is found. A row whose wKey is 0 ends the table.
-struct INTERFACE_GUID_ENTRY {
-    WORD wKey;
-    GUID guid;
-};
 
 class CWinUsbDevice {
 public:
@@ -35,10 +28,10 @@ public:
     // the way, the WinUSB handle before its file.
     int Open(uint16_t wProductId);
 
-    // Differs from the contract: after a failed transfer, a time-out included, *pdwTransferred
-    // holds what WinUSB stored, not 0; a success gives whatever nonzero WinUSB gave. The pipe's
-    // time-out is set to dwTimeoutMs before the transfer, whatever that setting gives. With
-    // nothing open no platform call is made.
+    // The WinUSB side of the contract in Ferrolink.h: the result is WinUSB's, and the count is
+    // what WinUSB stored, after a failed transfer too. The pipe's time-out is set to dwTimeoutMs
+    // before the transfer, whatever that setting gives. With nothing open no platform call is
+    // made.
     int Read(uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred, uint32_t dwTimeoutMs);
     int Write(const uint8_t* pBuffer, uint32_t dwLength, uint32_t* pdwTransferred,
               uint32_t dwTimeoutMs);
@@ -57,8 +50,3 @@ private:
     UCHAR m_byPipeInterrupt = 0;   // nothing reads it
     HANDLE m_hDevice = INVALID_HANDLE_VALUE;
 };
-
-// Opens the device path of one interface of a device information set as a synchronous file,
-// shared for reading and writing. Returns the file handle, or INVALID_HANDLE_VALUE when the
-// path cannot be learned or the file cannot be opened.
-HANDLE OpenDeviceInterface(HDEVINFO hDevInfo, PSP_DEVICE_INTERFACE_DATA pInterfaceData);

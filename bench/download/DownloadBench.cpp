@@ -5,8 +5,13 @@
 //
 // Every download runs in a fresh process, as the first download of a session does, and so does
 // the yardstick, cat of the same file to /dev/null: one read of the file through the page cache,
-// which is about what the check at the end adds. The file is sparse and is read once through
-// before the runs, so that every run finds it in the page cache.
+// which is about what the check at the end adds. The file holds a pattern whose 8-byte words
+// all differ and none of which is zero; it is written and read once through before the runs,
+// so that every run finds it in the page cache.
+//
+// The simulated device keeps a running digest of the data bytes it took. Each download holds it
+// against the file's and fails loudly when they differ, so that no figure is printed for a
+// download whose bytes were lost, doubled, shifted or mixed up on their way to the device.
 //
 // The check at the end is timed by downloads with and without it, for the file as if written
 // long ago (its modification time set back by years) and as if written just before (its times
@@ -78,8 +83,39 @@ sim::IDevice* Device()
     return pfnControl();
 }
 
-// Measure mode: one download of the file, the first of this process.
-int MeasureOne(const std::string& strPath, bool bVerify, bool bByteCheck)
+// The file's 8-byte word at index nWord: a different word at every position, none of them zero
+// (an odd multiplier takes only a multiple of 2^64 to 0, and nWord + 1 never is one here).
+uint64_t PatternWord(uint64_t nWord)
+{
+    return (nWord + 1) * 0x9E3779B97F4A7C15ull;
+}
+
+// Writes the patterned file in pieces of 1 MiB and gives the digest of its bytes, taken as the
+// simulated device takes it, in nDigest.
+bool WritePattern(const std::string& strPath, uint64_t& nDigest)
+{
+    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<uint64_t> words(kMiB / sizeof(uint64_t));
+    sim::StreamChecksum digest;
+    bool bOk = fd >= 0;
+    for (uint64_t nDone = 0; bOk && nDone < kFileLength; nDone += kMiB) {
+        for (size_t i = 0; i < words.size(); ++i) {
+            words[i] = PatternWord(nDone / sizeof(uint64_t) + i);
+        }
+        const auto* pBytes = reinterpret_cast<const uint8_t*>(words.data());
+        digest.Add(pBytes, kMiB);
+        bOk = ::write(fd, pBytes, kMiB) == static_cast<ssize_t>(kMiB);
+    }
+    if (fd >= 0) {
+        bOk = ::close(fd) == 0 && bOk;
+    }
+    nDigest = digest.Value();
+    return bOk;
+}
+
+// Measure mode: one download of the file, the first of this process. nFileDigest is the digest
+// of the file's bytes, which the device's must equal.
+int MeasureOne(const std::string& strPath, bool bVerify, bool bByteCheck, uint64_t nFileDigest)
 {
     sim::IDevice* pDevice = Device();
     if (pDevice == nullptr) {
@@ -111,7 +147,22 @@ int MeasureOne(const std::string& strPath, bool bVerify, bool bByteCheck)
     const long nPeakAfter = bench::PeakResidentKiB();
 
     if (outcome != DownloadOutcome::Completed || pDevice->DataBytes() != kFileLength) {
-        std::fprintf(stderr, "the device did not receive the whole file\n");
+        std::fprintf(stderr, "the device did not receive the whole file: %llu of %llu bytes\n",
+                     static_cast<unsigned long long>(pDevice->DataBytes()),
+                     static_cast<unsigned long long>(kFileLength));
+        return 1;
+    }
+    if (pDevice->DataChecksum() != nFileDigest) {
+        std::fprintf(stderr, "the bytes that reached the device are not the file's: digest %016llx, "
+                     "the file's %016llx\n", static_cast<unsigned long long>(pDevice->DataChecksum()),
+                     static_cast<unsigned long long>(nFileDigest));
+        return 1;
+    }
+    const std::vector<std::string> errors = pDevice->ProtocolErrors();
+    for (const std::string& strError : errors) {
+        std::fprintf(stderr, "the device did not expect: %s\n", strError.c_str());
+    }
+    if (!errors.empty()) {
         return 1;
     }
     bench::Report("seconds", dSeconds);
@@ -155,17 +206,19 @@ struct Kind {
     std::vector<double> peakAfter;
 };
 
-std::vector<std::string> MeasureArgs(const std::string& strPath, const Kind& kind)
+std::vector<std::string> MeasureArgs(const std::string& strPath, const Kind& kind, uint64_t nFileDigest)
 {
-    return {strPath, kind.bVerify ? "verified" : "plain", kind.bByteCheck ? "check" : "nocheck"};
+    return {strPath, kind.bVerify ? "verified" : "plain", kind.bByteCheck ? "check" : "nocheck",
+            std::to_string(nFileDigest)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::string(argv[1]) == bench::kMeasure) {
-        return MeasureOne(argv[2], std::string(argv[3]) == "verified", std::string(argv[4]) == "check");
+    if (argc == 6 && std::string(argv[1]) == bench::kMeasure) {
+        return MeasureOne(argv[2], std::string(argv[3]) == "verified", std::string(argv[4]) == "check",
+                          std::strtoull(argv[5], nullptr, 10));
     }
     const int nRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
@@ -175,10 +228,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string strPath = folder / "1GiB.bin";
-    const int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool bOk = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(kFileLength)) == 0;
-    if (fd >= 0) {
-        ::close(fd);
+    uint64_t nFileDigest = 0;
+    bool bOk = WritePattern(strPath, nFileDigest);
+    if (!bOk) {
+        std::perror(strPath.c_str());
     }
     bOk = bOk && ReadThrough(strPath);
 
@@ -203,7 +256,7 @@ int main(int argc, char** argv)
                 continue;
             }
             bOk = SetTimes(strPath, kind.bLongAgo);
-            const bench::Run run = bench::RunSelf(MeasureArgs(strPath, kind));
+            const bench::Run run = bench::RunSelf(MeasureArgs(strPath, kind, nFileDigest));
             bOk = bOk && run.bOk;
             kind.seconds.push_back(run.Figure("seconds"));
             kind.peakBefore.push_back(run.Figure("peak_before_kib"));
@@ -215,7 +268,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("1 GiB download (sparse file, in the page cache) through the simulated device with "
+    std::printf("1 GiB download (patterned file, in the page cache) through the simulated device with "
                 "no delay, no 500 ms pause, each in a fresh process, %d runs:\n", nRuns);
     for (const Kind& kind : kinds) {
         const double dMedian = bench::Median(kind.seconds);

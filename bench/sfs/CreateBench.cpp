@@ -1,6 +1,5 @@
-// Times a Create of 200 files of 2.5 MB beside `cat` of the same files into one file, and, as
-// an experiment for the choice of the image's copy, other ways of writing the same image. Then
-// a Create of 10,000 files of 1 to 4 KiB beside `cat` of those: there the cost per file, not the
+// Times a Create of 200 files of 2.5 MB beside `cat` of the same files into one file, then a
+// Create of 10,000 files of 1 to 4 KiB beside `cat` of those: there the cost per file, not the
 // copy, decides the time.
 //
 // Every run is a fresh process, timed from its start to its exit, after a sync(), so that no
@@ -12,43 +11,39 @@
 // rotated order; each is also set against the cat of its own round. Create and cat also write
 // a new file each, as the first Create into a new image path does.
 //
-// The experiment writes what Create writes (headers, names, data at their planned offsets,
-// every file opened and locked as the tool does) with plain descriptors, and copies the data:
-//   new[] 1 MiB    read/write through a 1 MiB new[] buffer, as the Create run copied before
-//                  its buffer came from AllocateAligned: glibc puts it 16 bytes past a page;
-//   aligned ...    read/write through a buffer of that size from AllocateAligned;
-//   copy_file_range the kernel copies each file, falling back to read/write through an
-//                  aligned buffer where it cannot (another file system, no support);
-//   splice         the source's pages go by reference into a pipe of 1 MiB and from it into
-//                  the image, one copy in all, with the same fall-back.
-// cat copies with copy_file_range itself, from offset 0 of each file to offsets of the output
-// that are whole multiples of the files' 2.5 MB; the image's data lies behind its headers and
-// names, at offsets that are no multiple of a page.
+// How Create copies was settled here by an experiment that wrote the same image with the
+// Create run's file work (headers, names, data at their planned offsets, every file opened and
+// locked) in other ways. Each run against the cat of its round, medians of 5 rounds on ext4
+// (cat 0.74 s; Create, through its aligned 1 MiB buffer, 1.23 x):
+//   read/write through a 1 MiB new[] buffer, 16 bytes past a page   1.45 x
+//   read/write through an aligned buffer of 128 KiB                  1.26 x
+//                                                 of 1 MiB           1.15 x
+//                                                 of 4 MiB           1.16 x
+//   copy_file_range, the kernel copying each file                    1.60 x
+//   splice through a 1 MiB pipe, one copy in all                     1.13 x
+// A buffer that starts on a page saves a fifth against one that does not; beyond that no way
+// gained more than runs of the same way differ (0.96 to 1.34 x for the aligned 128 KiB), and
+// the kernel's copy lost. cat copies with copy_file_range too, but from offset 0 of each file
+// to offsets of its output that are whole multiples of the files' 2.5 MB; the image's data
+// lies behind its headers and names, at offsets that are no multiple of a page.
+//
 // Usage: sfs_create_bench [folder] [rounds] [large|small]
 //   (default: a new folder under /tmp, 5 rounds, both cases)
 #include "FreshProcess.h"
 #include "RowList.h"
 #include "SilentReport.h"
 #include "TempFolder.h"
-#include "common/AlignedBuffer.h"
 #include "common/ExclusiveFile.h"
 #include "common/TextFormat.h"
 #include "sfs/CreateRun.h"
-#include "sfs/SimpleFS.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -120,228 +115,12 @@ int MeasureCreate(const std::vector<std::string>& paths, const std::string& strO
     return CreateFsRun(view, clock).Run(settings) == CreateFsRun::kExitDone ? 0 : 1;
 }
 
-// ---- The experiment ------------------------------------------------------------------------------
-
-// A descriptor opened and locked as ExclusiveFile does it, closed with the object.
-class LockedFd {
-public:
-    LockedFd(const std::string& strPath, int nFlags)
-    {
-        m_fd = ::open(strPath.c_str(), nFlags | O_CLOEXEC, 0644);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~LockedFd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    LockedFd(const LockedFd&) = delete;
-    LockedFd& operator=(const LockedFd&) = delete;
-
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
-
-bool WriteAll(int fd, const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t nDone = ::write(fd, p, n);
-        if (nDone < 0 && errno == EINTR) {
-            continue;
-        }
-        if (nDone <= 0) {
-            return false;
-        }
-        p += nDone;
-        n -= static_cast<size_t>(nDone);
-    }
-    return true;
-}
-
-// Copies up to nLeft bytes from the source's position to the image's through the buffer.
-bool CopyThrough(int source, int image, uint64_t nLeft, uint8_t* pBuffer, size_t nBuffer)
-{
-    while (nLeft > 0) {
-        const ssize_t nRead = ::read(source, pBuffer, static_cast<size_t>(std::min<uint64_t>(nBuffer, nLeft)));
-        if (nRead < 0 && errno == EINTR) {
-            continue;
-        }
-        if (nRead < 0) {
-            return false;
-        }
-        if (nRead == 0) {
-            return true;  // the source ended early; the gap stays
-        }
-        if (!WriteAll(image, pBuffer, static_cast<size_t>(nRead))) {
-            return false;
-        }
-        nLeft -= static_cast<uint64_t>(nRead);
-    }
-    return true;
-}
-
-// The kernel's copy while it can, then read/write for the rest. Counts the fall-backs.
-bool CopyInKernel(int source, int image, uint64_t nLeft, uint8_t* pBuffer, size_t nBuffer, int& nFallBacks)
-{
-    while (nLeft > 0) {
-        const ssize_t n = ::copy_file_range(source, nullptr, image, nullptr,
-                                            static_cast<size_t>(std::min<uint64_t>(nLeft, 1u << 30)), 0);
-        if (n > 0) {
-            nLeft -= static_cast<uint64_t>(n);
-            continue;
-        }
-        if (n == 0) {
-            return true;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            ++nFallBacks;
-            return CopyThrough(source, image, nLeft, pBuffer, nBuffer);
-        }
-        return false;
-    }
-    return true;
-}
-
-// Through a pipe of nPipe bytes: the source's pages go into the pipe by reference and are copied
-// once, into the image. Read/write for the rest where the kernel cannot.
-bool CopyThroughPipe(int source, int image, uint64_t nLeft, const int (&pipeFds)[2], size_t nPipe,
-                     uint8_t* pBuffer, size_t nBuffer, int& nFallBacks)
-{
-    while (nLeft > 0) {
-        const ssize_t nIn = ::splice(source, nullptr, pipeFds[1], nullptr,
-                                     static_cast<size_t>(std::min<uint64_t>(nLeft, nPipe)), SPLICE_F_MOVE);
-        if (nIn < 0 && errno == EINTR) {
-            continue;
-        }
-        if (nIn < 0 && errno == EINVAL) {
-            ++nFallBacks;
-            return CopyThrough(source, image, nLeft, pBuffer, nBuffer);
-        }
-        if (nIn <= 0) {
-            return nIn == 0;
-        }
-        for (ssize_t nOut = 0; nOut < nIn;) {
-            const ssize_t n = ::splice(pipeFds[0], nullptr, image, nullptr, static_cast<size_t>(nIn - nOut),
-                                       SPLICE_F_MOVE);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            nOut += n;
-        }
-        nLeft -= static_cast<uint64_t>(nIn);
-    }
-    return true;
-}
-
-enum class CopyWay { NewBuffer, AlignedBuffer, CopyFileRange, Pipe };
-
-// Measure mode "copy <folder> new|aligned|kernel|pipe <buffer bytes>": the Create run's file
-// work, one copy way.
-int MeasureCopy(const std::string& strDir, CopyWay way, size_t nCopyBuffer)
-{
-    const std::vector<std::string> paths = SourcePaths(strDir);
-    std::vector<SfsSource> sources(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        LockedFd source(paths[i], O_RDONLY);
-        struct stat st {};
-        if (source.Fd() < 0 || ::fstat(source.Fd(), &st) != 0) {
-            return 1;
-        }
-        sources[i] = {SfsEntryName(paths[i]), static_cast<uint64_t>(st.st_size)};
-    }
-    const SfsLayout layout = LayoutSimpleFS(kBase, sources);
-
-    LockedFd image(strDir + "/" + kOutput, O_WRONLY | O_CREAT);
-    struct stat imageStat {};
-    if (image.Fd() < 0 || ::fstat(image.Fd(), &imageStat) != 0 ||
-        (imageStat.st_size != 0 && ::ftruncate(image.Fd(), 0) != 0)) {
-        return 1;
-    }
-    int pipeFds[2] = {-1, -1};
-    if (way == CopyWay::Pipe &&
-        (::pipe2(pipeFds, O_CLOEXEC) != 0 || ::fcntl(pipeFds[1], F_SETPIPE_SZ, static_cast<int>(nCopyBuffer)) < 0)) {
-        return 1;
-    }
-    std::unique_ptr<uint8_t[]> newBuffer;
-    AlignedBytes alignedBuffer;
-    uint8_t* pBuffer = nullptr;
-    if (way == CopyWay::NewBuffer) {
-        newBuffer.reset(new uint8_t[nCopyBuffer]);
-        pBuffer = newBuffer.get();
-    } else {
-        alignedBuffer = AllocateAligned(nCopyBuffer);
-        pBuffer = alignedBuffer.get();
-    }
-
-    int nFallBacks = 0;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const CSimpleFS& rec = layout.records[i];
-        LockedFd source(paths[i], O_RDONLY);
-        const SfsHeaderBytes header = EncodeSfsHeader(rec);
-        const std::string& strName = sources[i].strName;
-        if (source.Fd() < 0 || ::lseek(image.Fd(), static_cast<off_t>(kSfsHeaderSize * i), SEEK_SET) < 0 ||
-            !WriteAll(image.Fd(), header.data(), header.size()) ||
-            ::lseek(image.Fd(), static_cast<off_t>(rec.GetNameAddr() - kBase), SEEK_SET) < 0 ||
-            !WriteAll(image.Fd(), reinterpret_cast<const uint8_t*>(strName.c_str()), strName.size() + 1) ||
-            ::lseek(image.Fd(), static_cast<off_t>(rec.GetDataAddr() - kBase), SEEK_SET) < 0) {
-            return 1;
-        }
-        bool bCopied = false;
-        if (way == CopyWay::CopyFileRange) {
-            bCopied = CopyInKernel(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer, nFallBacks);
-        } else if (way == CopyWay::Pipe) {
-            bCopied = CopyThroughPipe(source.Fd(), image.Fd(), rec.GetSize(), pipeFds, nCopyBuffer, pBuffer,
-                                      nCopyBuffer, nFallBacks);
-        } else {
-            bCopied = CopyThrough(source.Fd(), image.Fd(), rec.GetSize(), pBuffer, nCopyBuffer);
-        }
-        if (!bCopied) {
-            return 1;
-        }
-    }
-    for (const int fd : pipeFds) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    bench::Report("fall_backs", nFallBacks);
-    return 0;
-}
-
 // ---- The parent --------------------------------------------------------------------------------
-
-// A checksum of the output, to hold the experiment's images against Create's.
-uint64_t Fingerprint(const std::string& strPath)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    std::vector<char> buffer(size_t{1} << 20);
-    uint64_t nHash = 14695981039346656037ull;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        for (std::streamsize i = 0; i < in.gcount(); ++i) {
-            nHash = (nHash ^ static_cast<unsigned char>(buffer[static_cast<size_t>(i)])) * 0x100000001b3ull;
-        }
-    }
-    return nHash;
-}
 
 struct Contender {
     Contender(const char* pszLabel_, std::function<bench::Run()> run_, size_t nAnchor_ = 0,
-              bool bNewFile_ = false, bool bKernelCopy_ = false)
-        : pszLabel(pszLabel_), run(std::move(run_)), nAnchor(nAnchor_), bNewFile(bNewFile_),
-          bKernelCopy(bKernelCopy_)
+              bool bNewFile_ = false)
+        : pszLabel(pszLabel_), run(std::move(run_)), nAnchor(nAnchor_), bNewFile(bNewFile_)
     {
     }
 
@@ -349,15 +128,12 @@ struct Contender {
     std::function<bench::Run()> run;
     size_t nAnchor;  // the cat it is set against
     bool bNewFile;   // the output is removed before the run
-    bool bKernelCopy;  // may fall back to read/write
     std::vector<double> seconds;  // one per round, in round order
     bool bOk = true;
-    int nFallBacks = 0;
 };
 
-
-// The large files: Create and the experiment's ways beside cat. False when a run failed or an
-// image differs from Create's.
+// The large files: Create beside cat, over the output of the run before and into a new file.
+// False when a run failed.
 bool TimeLargeFiles(const std::string& strDir, int nRounds)
 {
     const std::vector<std::string> paths = SourcePaths(strDir);
@@ -376,24 +152,12 @@ bool TimeLargeFiles(const std::string& strDir, int nRounds)
     std::vector<std::string> catArgs = {"cat"};
     catArgs.insert(catArgs.end(), paths.begin(), paths.end());
     const std::string strOutput = strDir + "/" + kOutput;
-    const auto copy = [&](const char* pszLabel, const char* pszWay, size_t nBuffer) {
-        return Contender(
-            pszLabel, [=] { return bench::RunSelf({"copy", strDir, pszWay, std::to_string(nBuffer)}); }, 0,
-            false, std::string(pszWay) == "kernel" || std::string(pszWay) == "pipe");
-    };
     std::vector<Contender> contenders = {
         Contender("cat f1 ... f200 > out", [&] { return bench::Spawn(catArgs, strOutput); }),
         Contender("Create", [&] { return bench::RunSelf({"create", strDir}); }),
         Contender("cat > a new file", [&] { return bench::Spawn(catArgs, strOutput); }, 2, true),
         Contender("Create, a new image", [&] { return bench::RunSelf({"create", strDir}); }, 2, true),
-        copy("new[] 1 MiB", "new", size_t{1} << 20),
-        copy("aligned 128 KiB", "aligned", size_t{128} << 10),
-        copy("aligned 1 MiB", "aligned", size_t{1} << 20),
-        copy("aligned 4 MiB", "aligned", size_t{4} << 20),
-        copy("copy_file_range", "kernel", size_t{1} << 20),
-        copy("splice, 1 MiB pipe", "pipe", size_t{1} << 20),
     };
-    constexpr size_t kFirstExperiment = 4;
 
     const auto runOnce = [&](const Contender& c) {
         if (c.bNewFile) {
@@ -403,18 +167,9 @@ bool TimeLargeFiles(const std::string& strDir, int nRounds)
         return c.run();
     };
 
-    // One untimed round warms the cache, gives the first run an output to write over, and
-    // holds every experiment's image against Create's.
-    uint64_t nCreated = 0;
-    bool bSameImages = true;
-    for (size_t k = 0; k < contenders.size(); ++k) {
-        Contender& c = contenders[k];
+    // One untimed round warms the cache and gives the first run an output to write over.
+    for (Contender& c : contenders) {
         c.bOk = runOnce(c).bOk;
-        if (k == 1) {
-            nCreated = Fingerprint(strOutput);
-        } else if (k >= kFirstExperiment) {
-            bSameImages = bSameImages && Fingerprint(strOutput) == nCreated;
-        }
     }
     for (int r = 0; r < nRounds; ++r) {
         for (size_t k = 0; k < contenders.size(); ++k) {
@@ -422,7 +177,6 @@ bool TimeLargeFiles(const std::string& strDir, int nRounds)
             const bench::Run run = runOnce(c);
             c.bOk = c.bOk && run.bOk;
             c.seconds.push_back(run.dSeconds);
-            c.nFallBacks += std::max(0, static_cast<int>(run.Figure("fall_backs")));
         }
     }
 
@@ -432,11 +186,9 @@ bool TimeLargeFiles(const std::string& strDir, int nRounds)
                 kFiles, kFileSize, dMb, nRounds);
     std::printf("  (seconds: median (best-worst); speed; median against its cat's median; each run against its "
                 "cat of the same round: median (range))\n");
+    bool bOk = true;
     for (size_t k = 0; k < contenders.size(); ++k) {
         const Contender& c = contenders[k];
-        if (k == kFirstExperiment) {
-            std::printf("  experiment, the same image written by the Create run's file work with:\n");
-        }
         const std::vector<double>& cat = contenders[c.nAnchor].seconds;
         std::vector<double> ratios;
         for (size_t r = 0; r < c.seconds.size(); ++r) {
@@ -450,17 +202,9 @@ bool TimeLargeFiles(const std::string& strDir, int nRounds)
             std::printf("  %.2f x (%.2f-%.2f)", bench::Median(ratios), bench::Best(ratios),
                         bench::Worst(ratios));
         }
-        std::printf("%s%s\n", c.bOk ? "" : "  (FAILED)",
-                    c.bKernelCopy && c.nFallBacks > 0 ? "  (fell back to read/write)" : "");
-    }
-
-    bool bOk = true;
-    for (const Contender& c : contenders) {
+        std::printf("%s\n", c.bOk ? "" : "  (FAILED)");
         bOk = bOk && c.bOk;
     }
-    std::printf("  the experiment's images %s Create's (64-bit checksum)\n",
-                bSameImages ? "equal" : "DO NOT EQUAL");
-    bOk = bOk && bSameImages;
     return bOk;
 }
 
@@ -548,15 +292,6 @@ int main(int argc, char** argv)
         if (strWhat == "create-small") {
             return MeasureCreate(SmallSourcePaths(argv[3]),
                                  FormatText("%s/%s/%s", argv[3], kSmallFolder, kOutput));
-        }
-        if (strWhat == "copy" && argc == 6) {
-            const std::string strWay = argv[4];
-            return MeasureCopy(argv[3],
-                               strWay == "new"       ? CopyWay::NewBuffer
-                               : strWay == "aligned" ? CopyWay::AlignedBuffer
-                               : strWay == "pipe"    ? CopyWay::Pipe
-                                                     : CopyWay::CopyFileRange,
-                               std::strtoull(argv[5], nullptr, 10));
         }
         return 2;
     }

@@ -304,6 +304,63 @@ INSTANTIATE_TEST_SUITE_P(Streams, AdpcmLongStream,
                                            LongStreamCase{"RandomWalk", RandomWalk}),
                          soundtest::CaseName());
 
+// ---- a stream encoded in pieces ----
+
+struct PiecesCase {
+    const char* name;
+    std::vector<uint32_t> pieces;  // byte lengths, in stream order
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AdpcmPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(AdpcmPieces, GiveTheBytesOfTheWholeStream)
+{
+    const std::vector<uint32_t>& pieces = GetParam().pieces;
+    size_t nLength = 0;
+    for (const uint32_t nPiece : pieces) {
+        nLength += nPiece;
+    }
+    // Loud, wandering sound: the state that crosses each boundary is far from the start state.
+    std::string data = Samples16(MusicLike(nLength / 2 + 1));
+    data.resize(nLength);
+    const std::vector<uint8_t> whole = Encode(data);
+
+    std::vector<uint8_t> joined;
+    AdpcmState state;
+    size_t nOffset = 0;
+    for (const uint32_t nPiece : pieces) {
+        std::vector<uint8_t> out(nPiece / 4 + 1);
+        const uint32_t n = EncodeAdpcmPiece(state, reinterpret_cast<const uint8_t*>(data.data()) + nOffset,
+                                            nPiece, out.data());
+        ASSERT_EQ(n, nPiece / 4) << "a piece of " << nPiece << " bytes at " << nOffset;
+        joined.insert(joined.end(), out.begin(), out.begin() + n);
+        nOffset += nPiece;
+    }
+
+    ASSERT_EQ(joined.size(), whole.size()) << "the .adm file would have the wrong length";
+    const auto mismatch = std::mismatch(joined.begin(), joined.end(), whole.begin());
+    EXPECT_TRUE(mismatch.first == joined.end())
+        << "the device would play a different sound from byte " << (mismatch.first - joined.begin())
+        << " on, where the sound was encoded in pieces";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, AdpcmPieces,
+    ::testing::Values(
+        PiecesCase{"OnePiece", {400002}},
+        PiecesCase{"PiecesOfOneSamplePair", std::vector<uint32_t>(5000, 4)},
+        PiecesCase{"UnevenPiecesThenAnOddSample", {4, 40000, 8, 123456, 30002}},
+        PiecesCase{"UnevenPiecesThenAnOddSampleAndAnOddByte", {123456, 4, 77779}},
+        PiecesCase{"LastPieceOnlyAnOddSample", {200000, 200000, 2}},
+        PiecesCase{"LastPieceOnlyAnOddByte", {200000, 1}},
+        PiecesCase{"EmptyPiecesBetween", {0, 100000, 0, 100000, 0, 6}}),
+    soundtest::CaseName());
+
 TEST(ImaAdpcmTables, StepTableRunsFrom7To32767)
 {
     EXPECT_EQ(g_imaStepTable[0], 7);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -423,6 +425,66 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"CanonicalWithAZeroName", Chunk("fmt ", FmtBody({})) + Chunk(std::string(4, '\0').c_str(), kData)}),
     soundtest::CaseName());
 
+// ---- sample data that spans the pieces it is converted in ----
+
+// A loud random walk of nBytes bytes: the encoder's state at each piece boundary is far from
+// its start state, so a boundary that restarted it would change the bytes after it.
+std::string WanderingSamples(size_t nBytes)
+{
+    std::mt19937 random(4101);
+    std::uniform_int_distribution<int> stepBy(-6000, 6000);
+    std::vector<int> samples(nBytes / 2 + 1);
+    int s = 0;
+    for (int& sample : samples) {
+        s = std::clamp(s + stepBy(random), -32768, 32767);
+        sample = s;
+    }
+    std::string bytes = Samples16(samples);
+    bytes.resize(nBytes);
+    return bytes;
+}
+
+struct PieceSpanCase {
+    const char* name;
+    size_t nDataBytes;
+};
+
+void PrintTo(const PieceSpanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PieceSpans : public ConvertWavTest, public ::testing::WithParamInterface<PieceSpanCase> {};
+
+TEST_P(PieceSpans, GiveTheOutputsOfTheWholeData)
+{
+    const std::string data = WanderingSamples(GetParam().nDataBytes);
+    const std::string wav = Put("long.wav", CanonicalWav(data));
+    std::string codes(data.size() / 4 + 1, '\0');
+    codes.resize(EncodeAdpcm(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()),
+                             reinterpret_cast<uint8_t*>(codes.data())));
+
+    EXPECT_EQ(ConvertWav(wav, kRaw, m_view), m_dir / "long.snd");
+    EXPECT_TRUE(ReadBytes(m_dir / "long.snd") == data) << "the .snd file is not the WAV file's sample data";
+    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), m_dir / "long.adm");
+    const std::string adm = ReadBytes(m_dir / "long.adm");
+    ASSERT_EQ(adm.size(), codes.size()) << "the .adm file has the wrong length";
+    const auto mismatch = std::mismatch(adm.begin(), adm.end(), codes.begin());
+    EXPECT_TRUE(mismatch.first == adm.end())
+        << "the device would play a different sound from byte " << (mismatch.first - adm.begin()) << " on";
+    EXPECT_TRUE(m_view.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PieceSpans,
+    ::testing::Values(PieceSpanCase{"OneSamplePairShortOfAPiece", kSoundPieceBytes - 4},
+                      PieceSpanCase{"ExactlyOnePiece", kSoundPieceBytes},
+                      PieceSpanCase{"AnOddSampleOverAPiece", kSoundPieceBytes + 2},
+                      PieceSpanCase{"AnOddByteOverAPiece", kSoundPieceBytes + 1},
+                      PieceSpanCase{"TwoPiecesAndThreeSamplesAndAByte", 2 * kSoundPieceBytes + 7},
+                      PieceSpanCase{"TwoPiecesAndMostOfAThird", 3 * kSoundPieceBytes - 1002}),
+    soundtest::CaseName());
+
 // ---- a header that promises more than the file holds ----
 
 TEST_F(ConvertWavTest, OnlyTheSampleBytesInTheFileAreConverted)
@@ -493,6 +555,43 @@ TEST_F(ConvertWavTest, SampleDataThatDoesNotFitInMemoryIsReported)
         return ok;
     });
 }
+
+struct LaterPieceCase {
+    const char* name;
+    int mode;
+    const char* output;
+    rlim_t nFileLimit;  // beyond the output's first piece, short of its second
+};
+
+void PrintTo(const LaterPieceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LaterPieceFails : public ConvertWavTest, public ::testing::WithParamInterface<LaterPieceCase> {};
+
+TEST_P(LaterPieceFails, RemovesTheOutputAndReportsIt)
+{
+    const LaterPieceCase& c = GetParam();
+    const std::string wav = Put("long.wav", CanonicalWav(WanderingSamples(2 * kSoundPieceBytes + 8)));
+    const std::string output = m_dir / c.output;
+
+    EXPECT_TRUE_UNDER_LIMIT(RLIMIT_FSIZE, c.nFileLimit, [&] {
+        const bool ok = ConvertWav(wav, c.mode, m_view).empty() &&
+                        m_view.messages == std::vector<std::string>{"Can not write \"" + output + "\""} &&
+                        !Exists(output);
+        if (!ok) {
+            std::fprintf(stderr, "a cut-off %s was left behind or the failure was not shown\n", c.output);
+        }
+        return ok;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LaterPieceFails,
+    ::testing::Values(LaterPieceCase{"Raw", kRaw, "long.snd", rlim_t{kSoundPieceBytes + 4096}},
+                      LaterPieceCase{"Adpcm", kAdpcm, "long.adm", rlim_t{kSoundPieceBytes / 4 + 4096}}),
+    soundtest::CaseName());
 
 TEST_F(ConvertWavTest, AnOutputThatCannotBeWrittenWholeIsRemovedAndReported)
 {

@@ -24,8 +24,6 @@ public:
     MaskedText() = default;
     MaskedText(std::string strMask, std::string strLiteral);
 
-    const std::string& Literal() const { return m_strLiteral; }
-
     bool IsInputPosition(long nPos) const;
     bool Admits(long nPos, char c) const;
 

@@ -92,18 +92,26 @@ uint8_t EncodeAdpcmSample(AdpcmState& state, int32_t nSample)
     return code;
 }
 
-uint32_t EncodeAdpcm(const uint8_t* pData, uint32_t dwLength, uint8_t* pOut)
+uint32_t EncodeAdpcmPiece(AdpcmState& state, const uint8_t* pData, uint32_t dwLength, uint8_t* pOut)
 {
     const uint32_t nBytes = dwLength / 4;
-    const AdpcmState start;
-    int32_t predictor = start.predictor;
-    uint32_t nRowOffset = RowOffsetOf(start.stepIndex);
+    int32_t predictor = state.predictor;
+    uint32_t nRowOffset = RowOffsetOf(state.stepIndex);
     for (uint32_t i = 0; i < nBytes; ++i) {
         const uint8_t* pPair = pData + static_cast<size_t>(i) * 4;
         const uint8_t high = StepSample(predictor, nRowOffset, ReadSample(pPair));
         const uint8_t low = StepSample(predictor, nRowOffset, ReadSample(pPair + 2));
         pOut[i] = static_cast<uint8_t>((high << 4) | low);
     }
-    // An odd last sample would only move the state, which ends with the call: nothing to write.
+    // An odd last sample has no byte of its own, and as it ends the data no later sample reads
+    // the state it would leave: it is not encoded.
+    state.predictor = predictor;
+    state.stepIndex = StepIndexOf(nRowOffset);
     return nBytes;
+}
+
+uint32_t EncodeAdpcm(const uint8_t* pData, uint32_t dwLength, uint8_t* pOut)
+{
+    AdpcmState state;
+    return EncodeAdpcmPiece(state, pData, dwLength, pOut);
 }

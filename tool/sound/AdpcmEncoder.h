@@ -26,3 +26,11 @@ uint8_t EncodeAdpcmSample(AdpcmState& state, int32_t nSample);
 // pOut, which must hold dwLength / 4 bytes, and returns that count; an odd last sample has no
 // byte of its own. Allocates nothing and touches no file.
 uint32_t EncodeAdpcm(const uint8_t* pData, uint32_t dwLength, uint8_t* pOut);
+
+// Encodes one piece of a file's sample data, going on from state and leaving in it where the
+// piece ended: pieces given one after another with the same state, starting from the default
+// one, give the bytes that EncodeAdpcm gives for all of them at once. Every piece but the last
+// must hold a whole number of sample pairs (a multiple of 4 bytes), as a byte carries two
+// samples; of the last piece, an odd last sample and an odd last byte are dropped as EncodeAdpcm
+// drops them. Writes dwLength / 4 bytes into pOut and returns that count.
+uint32_t EncodeAdpcmPiece(AdpcmState& state, const uint8_t* pData, uint32_t dwLength, uint8_t* pOut);

@@ -1,5 +1,6 @@
 #include "sound/ConvertWav.h"
 
+#include "common/AlignedBuffer.h"
 #include "common/ExclusiveFile.h"
 #include "common/TextFormat.h"
 #include "common/RunReport.h"
@@ -7,8 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <functional>
 
 namespace {
 
@@ -120,10 +120,47 @@ Locate LocateSampleData(ExclusiveFile& input, const WAV_HEADER& header, SampleDa
     return Locate::Found;
 }
 
-std::unique_ptr<uint8_t[]> AllocateBytes(size_t nCount)
+// Reads nCount bytes into pBuffer, a piece at a time. False when fewer arrive.
+bool ReadInPieces(ExclusiveFile& input, uint8_t* pBuffer, size_t nCount)
 {
-    // One byte at least, so that an empty sample block still has a buffer to point at.
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[std::max<size_t>(nCount, 1)]);
+    for (size_t nDone = 0; nDone < nCount;) {
+        const size_t nPiece = std::min(kSoundPieceBytes, nCount - nDone);
+        if (input.Read(pBuffer + nDone, nPiece) != static_cast<int64_t>(nPiece)) {
+            return false;
+        }
+        nDone += nPiece;
+    }
+    return true;
+}
+
+// Writes nCount bytes from pBytes, a piece at a time. False on a write failure.
+bool WriteInPieces(ExclusiveFile& output, const uint8_t* pBytes, size_t nCount)
+{
+    for (size_t nDone = 0; nDone < nCount;) {
+        const size_t nPiece = std::min(kSoundPieceBytes, nCount - nDone);
+        if (!output.Write(pBytes + nDone, nPiece)) {
+            return false;
+        }
+        nDone += nPiece;
+    }
+    return true;
+}
+
+// Encodes nCount bytes of sample data a piece at a time, in one encoder state from the first
+// piece to the last, and writes each piece's codes before the next piece is encoded. pCodes
+// holds one piece's codes. False on a write failure.
+bool EncodeInPieces(ExclusiveFile& output, const uint8_t* pSamples, size_t nCount, uint8_t* pCodes)
+{
+    AdpcmState state;
+    for (size_t nDone = 0; nDone < nCount;) {
+        const size_t nPiece = std::min(kSoundPieceBytes, nCount - nDone);
+        const uint32_t nCodes = EncodeAdpcmPiece(state, pSamples + nDone, static_cast<uint32_t>(nPiece), pCodes);
+        if (!output.Write(pCodes, nCodes)) {
+            return false;
+        }
+        nDone += nPiece;
+    }
+    return true;
 }
 
 bool IsOneOf(const FileStamp& file, const std::vector<FileStamp>& files)
@@ -154,10 +191,13 @@ std::string OutputRefusal(const std::string& strOutPath, const FileStamp& input,
     return {};
 }
 
-// Creates the output and writes nCount bytes to it. Returns the output's path, or empty text
-// with a message when it was refused, could not be created or not written whole (it is then
+// Writes an output's bytes into the file just created for it. False on a write failure.
+using OutputBytes = std::function<bool(ExclusiveFile& output)>;
+
+// Creates the output and writes to it what writeBytes gives. Returns the output's path, or empty
+// text with a message when it was refused, could not be created or not written whole (it is then
 // removed again). A written output joins the run's files.
-std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, size_t nCount,
+std::string WriteOutput(const std::string& strOutPath, const OutputBytes& writeBytes,
                         const FileStamp& input, ConvertRunFiles* pRunFiles,
                         IRunReport& report)
 {
@@ -172,7 +212,7 @@ std::string WriteOutput(const std::string& strOutPath, const uint8_t* pBytes, si
         return {};
     }
     FileStamp written;
-    if (!output.Write(pBytes, nCount) || !output.Stamp(written)) {
+    if (!writeBytes(output) || !output.Stamp(written)) {
         output.Discard();
         report.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
         return {};
@@ -238,30 +278,32 @@ std::string ConvertWav(std::string strWavPath, int nAdpcm, IRunReport& report,
         return {};
     }
 
-    std::unique_ptr<uint8_t[]> samples = AllocateBytes(where.nLength);
+    const AlignedBytes samples = AllocateAligned(where.nLength);
     if (!samples) {
         report.ShowMessage(FormatText(kNoMemory, pszPath));
         return {};
     }
-    if (!input.Seek(where.nOffset) || input.Read(samples.get(), where.nLength) != static_cast<int64_t>(where.nLength)) {
+    if (!input.Seek(where.nOffset) || !ReadInPieces(input, samples.get(), where.nLength)) {
         report.ShowMessage(FormatText(kFailedRead, pszPath));
         return {};
     }
 
     if (nAdpcm == 0) {
         // The input stays held until its copy is written.
-        return WriteOutput(SoundOutputPath(strWavPath, "snd"), samples.get(), where.nLength,
-                           inputStamp, pRunFiles, report);
+        return WriteOutput(
+            SoundOutputPath(strWavPath, "snd"),
+            [&](ExclusiveFile& output) { return WriteInPieces(output, samples.get(), where.nLength); },
+            inputStamp, pRunFiles, report);
     }
 
-    std::unique_ptr<uint8_t[]> codes = AllocateBytes(where.nLength / 4 + 1);
+    const AlignedBytes codes = AllocateAligned(kSoundPieceBytes / 4);
     if (!codes) {
         report.ShowMessage(FormatText(kNoMemory, pszPath));
         return {};
     }
-    const uint32_t nCodeBytes = EncodeAdpcm(samples.get(), where.nLength, codes.get());
-    samples.reset();
     input.Close();
-    return WriteOutput(SoundOutputPath(strWavPath, "adm"), codes.get(), nCodeBytes, inputStamp,
-                       pRunFiles, report);
+    return WriteOutput(
+        SoundOutputPath(strWavPath, "adm"),
+        [&](ExclusiveFile& output) { return EncodeInPieces(output, samples.get(), where.nLength, codes.get()); },
+        inputStamp, pRunFiles, report);
 }

@@ -32,6 +32,18 @@ struct WAV_HEADER {
 
 constexpr size_t kWavHeaderSize = 44;
 
+// The sample data passes through its one buffer in pieces of this size: it is read into the
+// buffer a piece at a time, and written from it, or encoded and its codes written, a piece at a
+// time. For a write of 2 MiB or more, Linux gives the output's page cache in blocks of 2 MiB; a
+// virtual machine hands free blocks of that size back to its host, and the first write into each
+// then waits for the host to supply its memory again. The write of a 1 GiB ".snd" in one call
+// took four times as long as in writes of 1 MiB, whose pages come from memory the machine still
+// holds. The buffer itself stays whole: a ".snd" output is created only once all of its input
+// has been read. An ".adm" output's codes go through a buffer of one piece's codes, each piece's
+// written before the next piece is encoded. A whole number of sample pairs, so that no code byte
+// straddles two pieces.
+constexpr size_t kSoundPieceBytes = size_t{1} << 20;
+
 // The files of one Convert run that none of its outputs may replace.
 struct ConvertRunFiles {
     std::vector<FileStamp> inputs;   // every listed input, taken when the run starts
@@ -56,6 +68,7 @@ std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtens
 // run, another input of the run or the output of an earlier row (pRunFiles; a written output is
 // added to it). An output that could not be written whole is removed again. The input and the
 // output are held without sharing; the input is released before an ".adm" output is created,
-// and held while a ".snd" output is written.
+// and held while a ".snd" output is written. The sample data is read whole into one buffer
+// before any output is created.
 std::string ConvertWav(std::string strWavPath, int nAdpcm, IRunReport& report,
                        ConvertRunFiles* pRunFiles = nullptr);
