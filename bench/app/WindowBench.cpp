@@ -5,7 +5,9 @@
 //   - the longest the user-interface thread was busy (a stall of the window) during each run,
 //     beside the longest while the dialog stood idle before the click;
 //   - how long the Add handler holds the window while it lists 1,000 and 10,000 chosen files;
-//   - what one log line costs, appended by a worker, in a pane holding 10 and 100,000 lines.
+//   - what one log line costs, appended by a worker, in a pane holding 10 and 100,000 lines:
+//     the worker fills the pane as workers do, a line a call, and goes straight on with the
+//     lines it times (a burst right after a long burst).
 //
 // Every figure comes from a fresh process (a child per measurement), which times its own run:
 // the window's start-up is not part of what is measured, only the run the user started. The
@@ -30,6 +32,7 @@
 #include "common/WorkerClock.h"
 #include "sfs/CreateRun.h"
 #include "sound/ConvertRun.h"
+#include "ui/UiCall.h"
 
 #include <limits.h>
 #include <signal.h>
@@ -228,13 +231,6 @@ private:
         case State::Showing:
             if (m_dlg.IsShownOnScreen()) {
                 ShowPage(m_action == Action::Convert ? 2 : 3);
-                if (m_action == Action::Log && m_nCount > 0) {
-                    std::string strLines;
-                    for (int i = 0; i < m_nCount; ++i) {
-                        strLines += FormatText(" >> file%05d.bin Add!!\r\n", i);
-                    }
-                    m_dlg.m_ctrlFileSystemLog.Append(strLines);
-                }
                 Enter(State::Settling, now);
             }
             break;
@@ -322,10 +318,18 @@ private:
         case Action::Log:
             Enter(State::Running, m_start);
             m_logWorker = std::thread([this] {
+                // No worker appends more than a line or two at a time, and the view lays out
+                // each call's lines before it takes the next call.
+                for (int i = 0; i < m_nCount; ++i) {
+                    m_dlg.m_ctrlFileSystemLog.Append(FormatText(" >> file%05d.bin Add!!\r\n", i));
+                }
                 const auto start = Clock::now();
                 for (int i = 0; i < kLogLines; ++i) {
                     m_dlg.m_ctrlFileSystemLog.Append(FormatText(" >> sound%05d.wav  Encoded!!\r\n", i));
                 }
+                // What the last line left for later (its layout, the scroll to it) runs before
+                // the window takes another call.
+                CallOnUiThread([] {});
                 m_dLogSeconds = Seconds(Clock::now() - start);
                 m_bLogDone = true;
             });
@@ -691,7 +695,8 @@ int main(int argc, char** argv)
         }
     }
     if (options.Wants("log")) {
-        print(FormatText("One log line appended by a worker (the mean of %d), in the FileSystem page's pane:",
+        print(FormatText("One log line appended by a worker (the mean of %d), in the FileSystem page's pane, right "
+                         "after the worker filled it line by line (the stall covers the fill):",
                          kLogLines));
         print("   pane holds     per line                    stall     idle stall");
         for (const int nLines : {10, 100000}) {

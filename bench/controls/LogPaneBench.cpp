@@ -3,12 +3,14 @@
 // the end, collapse the selection at the end, insert, show the end again), in the same run.
 //
 // Each figure comes from a fresh process with one pane in a shown window. A worker thread fills
-// the pane line by line (the reference a thousand lines per append for the long pane, as line by
-// line would take hours), then appends a few hundred lines more, as a Convert or a download does:
-// each line is carried to the user-interface thread and the worker waits for it. After every
-// append the worker also waits until the user-interface thread has nothing left to do (drawing,
-// the text view's layout), so that work the append leaves for later is counted with it. The
-// figures are the mean time of one such line and the time the fill took.
+// the pane as workers do, line by line (the reference a thousand lines per append for the long
+// pane, as line by line, each line reading the whole text back, would take hours). Straight
+// after the fill the worker appends a few hundred lines more, as a Convert or a download does:
+// each line is carried to the user-interface thread and the worker waits for it. The work an
+// append leaves for later (the layout of its line, the follow-up scroll) runs before the
+// user-interface thread takes the next call, so it is counted with the next line, and that of
+// the last line with one empty call at the end. The window benchmark (bench/app) measures the
+// same in the dialog. The figures are the mean time of one such line and the time the fill took.
 //
 // It needs an X display and always makes its own (xvfb-run -a), so that it measures the pane
 // without a desktop's compositor and never touches the selection of the desktop it runs on.
@@ -108,7 +110,6 @@ private:
         } else {
             m_pPane->Append(strText);
         }
-        CallOnUiThread(Drain);
     }
 
     // The worker: waits for the window on the screen, fills, appends, reports, ends the loop.
@@ -138,6 +139,7 @@ private:
         for (long i = 0; i < m_m.nAppends; ++i) {
             AppendText(LogLine(m_m.nLines + i));
         }
+        CallOnUiThread([] {});
         const double dAppends = bench::SecondsSince(start);
 
         long nLast = 0;
@@ -257,8 +259,9 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("One log line appended from a worker thread to a pane that already holds N lines,\n"
-                "the mean of %ld appends, the median of %d fresh processes (own Xvfb):\n", nAppends, nRuns);
+    std::printf("One log line appended from a worker thread to a pane that already holds N lines, right after\n"
+                "the worker filled it, the mean of %ld appends, the median of %d fresh processes (own Xvfb):\n",
+                nAppends, nRuns);
     bool bOk = true;
     for (size_t s = 0; s < std::size(kSizes); ++s) {
         for (int w = 0; w < 2; ++w) {

@@ -489,6 +489,47 @@ TEST_F(DialogTest, CreateWorkerHandsTheImageToTheDownloadPage)
     EXPECT_EQ(m_pDlg->m_bAutoMove, 0) << "the exchange from the controls did not run";
 }
 
+// What a Create reports of one file, as the run brackets it: the controls show all of it by the
+// bracket's end, and a box in the middle comes after what the run reported before it.
+TEST_F(DialogTest, AFilesReportInOneBatchReachesTheControlsInItsOrder)
+{
+    ShowModeless();
+    ClickTab(3);
+    m_pDlg->m_ctrlFileSystemList.AddItem("/data/a.snd");
+    m_pDlg->m_ctrlFileSystemList.AddItem("/data/b.snd");
+    DialogCreateView view(*m_pDlg);
+    BoxRecorder boxes;
+    std::string strLogAtBox;
+    long nRowsAtBox = -1;
+    boxes.onBox = [&](const BoxRecorder::Box&) {
+        strLogAtBox = m_pDlg->m_ctrlFileSystemLog.GetValue().ToStdString();
+        nRowsAtBox = m_pDlg->m_ctrlFileSystemList.GetItemCount();
+    };
+    OnWorker([&] {
+        const std::vector<FileListRow> rows = view.Sources().TakeRows();
+        view.SetProgressRange(0, 2);
+        view.SetProgress(0);
+        view.BeginBatch();
+        view.Log(" >> a.snd Add!!\r\n");
+        view.Sources().RemoveRow(rows[0].nId);
+        view.StepProgress();
+        view.ShowAmount("0 / 2 File");
+        view.ShowElapsed("0:01");
+        view.ShowMessage("Failed to open /data/b.snd");
+        view.Log("after the box\r\n");
+        view.EndBatch();
+    });
+    EXPECT_EQ(strLogAtBox, " >> a.snd Add!!\r\n") << "the box came before the log line written ahead of it";
+    EXPECT_EQ(nRowsAtBox, 1) << "the box came before the row removed ahead of it";
+    EXPECT_EQ(m_pDlg->m_ctrlFileSystemLog.GetValue(), " >> a.snd Add!!\r\nafter the box\r\n");
+    ASSERT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemCount(), 1);
+    EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetItemText(0, 0), "0");
+    EXPECT_EQ(m_pDlg->m_ctrlFileSystemList.GetPath(0), "/data/b.snd");
+    EXPECT_EQ(m_pDlg->m_ctrlProgress.SetPos(0), 1) << "the step did not reach the bar";
+    EXPECT_EQ(m_pDlg->m_ctrlProgressLabel.GetLabel(), "0 / 2 File");
+    EXPECT_EQ(m_pDlg->m_ctrlTimeLabel.GetLabel(), "0:01");
+}
+
 // A worker that keeps calling the dialog, as a download does block after block, until the
 // stop flag asks it to stop.
 std::atomic<int> g_nWorkerCalls{0};

@@ -97,6 +97,7 @@ public:
     std::vector<int> responses;         // of the buttons it offers
     bool bAboveAfterDialogClick = false;
     bool bClosedByOk = false;
+    bool bDone = false;  // the box has gone and what it showed is recorded
 
 private:
     enum class Step { Wait, ClickDialog, Restacked, ClickOk, Gone };
@@ -235,6 +236,7 @@ private:
         case Step::Gone:
             if (pBox == nullptr) {
                 bClosedByOk = m_nLooks < kGiveUpLooks;
+                bDone = true;
                 m_timer.Stop();
             }
             break;
@@ -263,6 +265,8 @@ TEST_F(DownloadNoLibraryTest, TheLoadersBoxStaysAboveTheDialogWithItsCaptionItsO
     ClickControl(IDC_DOWNLOAD);
 
     ASSERT_TRUE(PageBack()) << "the page did not come back after the loader's box";
+    // The page can come back before the watcher's next look sees the box gone.
+    PumpUntil([&] { return box.bDone; });
     ASSERT_TRUE(box.bSeen) << "no message box came on the screen";
     EXPECT_TRUE(box.bTransientForDialog)
         << "the box has no owner: a click on the disabled dialog can raise it over the box";

@@ -1,6 +1,7 @@
 // The progress bar: what it paints (read from a bitmap it paints into) and when it repaints
 // (paints counted on a real window under Xvfb).
 #include "controls/CTextProgressCtrl.h"
+#include "ui/UiCall.h"
 
 #include "GuiTest.h"
 #include "PixelImage.h"
@@ -10,7 +11,9 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -271,7 +274,9 @@ TEST_F(ProgressTest, EmptyRangeRepaintsOnceAndThenNeverAgain)
     EXPECT_TRUE(PaintsNothing([this] { m_pBar->SetPos(7); }));
 }
 
-TEST_F(ProgressTest, RepaintsAtOnceOnlyWhenThePixelWidthChanges)
+// A new width is painted with the window's next frame: painting at once would draw every other
+// change waiting in the window too, once per pixel of the bar.
+TEST_F(ProgressTest, RepaintsWithTheNextFrameOnlyWhenThePixelWidthChanges)
 {
     m_pBar->SetRange(0, 1000);
     m_pBar->SetPos(0);
@@ -284,12 +289,44 @@ TEST_F(ProgressTest, RepaintsAtOnceOnlyWhenThePixelWidthChanges)
         }
     }));
 
-    int nPaintsWithinSetPos = 0;
-    EXPECT_TRUE(Repaints([this] { m_pBar->SetPos(10); }, &nPaintsWithinSetPos));
-    EXPECT_GE(nPaintsWithinSetPos, 1) << "the new width was not painted before SetPos returned";
+    int nPaintsWithinSetPos = -1;
+    EXPECT_TRUE(Repaints([this] { m_pBar->SetPos(10); }, &nPaintsWithinSetPos))
+        << "the new width was never painted";
+    EXPECT_EQ(nPaintsWithinSetPos, 0) << "SetPos forced a paint of the window";
     EXPECT_TRUE(PaintsNothing([this] { m_pBar->StepIt(); }));
     EXPECT_TRUE(Repaints([this] { m_pBar->SetPos(25); }, &nPaintsWithinSetPos));
-    EXPECT_GE(nPaintsWithinSetPos, 1);
+    EXPECT_EQ(nPaintsWithinSetPos, 0);
+}
+
+// What the paint at once was for: a worker that steps the bar as fast as the user-interface
+// thread carries its calls still sees the bar painted while it goes on, not only once it ends.
+TEST_F(ProgressTest, AWorkerSteppingWithoutPauseSeesTheBarPaintedAsItGoes)
+{
+    constexpr int kSteps = 100000;  // a pixel every thousand steps on 100 pixels
+    constexpr int kPaintsWanted = 3;
+    m_pBar->SetRange(0, kSteps);
+    m_pBar->SetPos(0);
+    ASSERT_TRUE(PumpUntilNoPaint());
+    m_nPaints = 0;
+
+    // The worker reads the paints in the same carried call as its step, on the user-interface
+    // thread, which counts them.
+    std::atomic<bool> bDone{false};
+    int nPaintsWhileStepping = 0;
+    int nStepsTaken = 0;
+    std::thread worker([&] {
+        for (; nStepsTaken < kSteps && nPaintsWhileStepping < kPaintsWanted; ++nStepsTaken) {
+            CallOnUiThread([&] {
+                m_pBar->StepIt();
+                nPaintsWhileStepping = m_nPaints;
+            });
+        }
+        bDone = true;
+    });
+    PumpUntil([&] { return bDone.load(); }, 60000);
+    worker.join();
+    EXPECT_GE(nPaintsWhileStepping, kPaintsWanted)
+        << "the bar stood still for all " << nStepsTaken << " steps of the worker";
 }
 
 TEST_F(ProgressTest, RepaintsAfterASizeChangeEvenAtTheSameWidth)

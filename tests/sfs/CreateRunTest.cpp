@@ -77,6 +77,18 @@ public:
         Record("handover " + strPath + " " + strAddress);
     }
     void Completed() override { Record("update from controls"); }
+    void BeginBatch() override
+    {
+        if (bRecordBatches) {
+            Record("batch {");
+        }
+    }
+    void EndBatch() override
+    {
+        if (bRecordBatches) {
+            Record("}");
+        }
+    }
 
     std::vector<std::string> Matching(const std::string& strPrefix) const
     {
@@ -92,6 +104,7 @@ public:
     RowList list;
     std::vector<std::string> events;
     std::function<void(const std::string&)> onEvent;
+    bool bRecordBatches = false;  // the brackets of ReportBatch, as "batch {" and "}"
 
 private:
     void Record(const std::string& e)
@@ -366,6 +379,28 @@ TEST_F(CreateRunTest, ThreeFilesReportEachFileInTurnThenTheEndState)
     EXPECT_THAT(WalkImage(ReadFile(m_image), 0x00020000),
                 ElementsAre(Entry{"a", "AAAA"}, Entry{"empty", ""}, Entry{"50%", "%s%d"}));
     EXPECT_EQ(m_view.list.Paths().size(), 3u) << "Auto Move off must leave the list as it was";
+}
+
+// The window wakes once per bracket: a run that reported call by call would spend far longer
+// in the window's event loop than in its copies of small files.
+TEST_F(CreateRunTest, WhatTheUserSeesOfEachFileIsReportedInOneBatch)
+{
+    AddFile("a.snd", "a");
+    AddFile("b.snd", "bb");
+    m_view.bRecordBatches = true;
+    m_view.list.onRemove = [this] { m_view.events.push_back("remove"); };
+
+    EXPECT_EQ(Create(0x00020000, true), CreateFsRun::kExitDone);
+
+    EXPECT_THAT(m_view.events,
+                ElementsAre("batch {", "range 0 2", "step 1", "pos 0", "text on", "}",
+                            "batch {", "log  >> a.snd Add!!\r\n", "remove", "stepit", "size 0 / 2 File",
+                            "time 0:00", "}",
+                            "batch {", "log  >> b.snd Add!!\r\n", "remove", "stepit", "size 1 / 2 File",
+                            "time 0:00", "}",
+                            "handover " + m_image + " 0x00020000",
+                            "batch {", "pos 0", "size 0 / 0 File", "time 0:00", "log \r\n -> Completed!!\r\n",
+                            "update from controls", "}"));
 }
 
 TEST_F(CreateRunTest, TimeLabelCountsMinutesAndSecondsFromTheWritingPass)

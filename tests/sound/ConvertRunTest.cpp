@@ -51,6 +51,18 @@ public:
     IFileRows& Inputs() override { return adpcmList; }
     IFileRows& Outputs() override { return fileSystemList; }
     void Finished() override { events.push_back("redraw"); }
+    void BeginBatch() override
+    {
+        if (bRecordBatches) {
+            events.push_back("batch {");
+        }
+    }
+    void EndBatch() override
+    {
+        if (bRecordBatches) {
+            events.push_back("}");
+        }
+    }
 
     // The events whose line starts with one of the prefixes.
     std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const
@@ -63,6 +75,7 @@ public:
     std::function<void(const std::string&)> onMessage;
     std::vector<std::string> events;
     std::string log;
+    bool bRecordBatches = false;  // the brackets of ReportBatch, as "batch {" and "}"
 };
 
 // Gives the scripted seconds in turn, the last one from then on.
@@ -253,6 +266,26 @@ TEST_F(ConvertRunTest, EachConvertedFileReportsInThisOrder)
                             "pos 0", "size 2 / 2Kbyte", "time 1:01", "log  >> a.wav  Encoded!!\r\n",
                             "log \r\n --> Completed!!\r\n",
                             "pos 0", "text off", "size 0 / 0Kbyte", "time 0:00", "redraw"));
+}
+
+// The window wakes once per bracket: a run that reported call by call would spend longer in the
+// window's event loop than in the conversion of a short sound. A failed row's box stands alone.
+TEST_F(ConvertRunTest, WhatTheUserSeesOfEachConvertedFileIsReportedInOneBatch)
+{
+    const std::string missing = ListMissing("gone.wav");
+    List("a.wav", 2048);
+    m_view.bRecordBatches = true;
+    m_view.adpcmList.onRemove = [this] { m_view.events.push_back("remove"); };
+    Run(true, true);
+
+    EXPECT_THAT(m_view.events,
+                ElementsAre("batch {", "range 0..0", "step 1", "pos 0", "text on", "size 0 / 2Kbyte",
+                            "time 0:00", "}",
+                            "message Can not open \"" + missing + "\"",
+                            "batch {", "pos 0", "size 2 / 2Kbyte", "time 0:00", "log  >> a.wav  Encoded!!\r\n",
+                            "remove", "log \r\n --> Completed!!\r\n", "}",
+                            "batch {", "pos 0", "text off", "size 0 / 0Kbyte", "time 0:00", "redraw", "}"));
+    EXPECT_EQ(m_view.fileSystemList.rows.size(), 1u);
 }
 
 TEST_F(ConvertRunTest, RowsRemovedByTheUserDuringTheRunDoNotChangeWhatIsConverted)

@@ -42,49 +42,66 @@ bool DialogWorkerView<Report>::AskYesNo(const std::string& strText)
 template <class Report>
 void DialogWorkerView<Report>::Log(const std::string& strText)
 {
-    m_log.Append(strText);
+    // On the user-interface thread the pane's Append runs at once.
+    CallOnUiThreadInBatch([&log = m_log, strText] { log.Append(strText); });
 }
 
 template <class Report>
 void DialogWorkerView<Report>::SetProgressRange(int nLower, int nUpper)
 {
-    CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetRange(nLower, nUpper); });
+    CallOnUiThreadInBatch([&bar = m_dlg.m_ctrlProgress, nLower, nUpper] { bar.SetRange(nLower, nUpper); });
 }
 
 template <class Report>
 void DialogWorkerView<Report>::SetProgressStep(int nStep)
 {
-    CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetStep(nStep); });
+    CallOnUiThreadInBatch([&bar = m_dlg.m_ctrlProgress, nStep] { bar.SetStep(nStep); });
 }
 
 template <class Report>
 void DialogWorkerView<Report>::SetProgress(int nPos)
 {
-    CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetPos(nPos); });
+    CallOnUiThreadInBatch([&bar = m_dlg.m_ctrlProgress, nPos] { bar.SetPos(nPos); });
 }
 
 template <class Report>
 void DialogWorkerView<Report>::StepProgress()
 {
-    CallOnUiThread([&] { m_dlg.m_ctrlProgress.StepIt(); });
+    CallOnUiThreadInBatch([&bar = m_dlg.m_ctrlProgress] { bar.StepIt(); });
 }
 
 template <class Report>
 void DialogWorkerView<Report>::ShowPercentage(bool bShow)
 {
-    CallOnUiThread([&] { m_dlg.m_ctrlProgress.SetShowText(bShow); });
+    CallOnUiThreadInBatch([&bar = m_dlg.m_ctrlProgress, bShow] { bar.SetShowText(bShow); });
 }
 
 template <class Report>
 void DialogWorkerView<Report>::ShowAmount(const std::string& strText)
 {
-    CallOnUiThread([&] { m_dlg.m_ctrlProgressLabel.SetLabel(LocaleTextToWx(strText.c_str())); });
+    CallOnUiThreadInBatch([&label = m_dlg.m_ctrlProgressLabel, strText] {
+        label.SetLabel(LocaleTextToWx(strText.c_str()));
+    });
 }
 
 template <class Report>
 void DialogWorkerView<Report>::ShowElapsed(const std::string& strText)
 {
-    CallOnUiThread([&] { m_dlg.m_ctrlTimeLabel.SetLabel(LocaleTextToWx(strText.c_str())); });
+    CallOnUiThreadInBatch([&label = m_dlg.m_ctrlTimeLabel, strText] {
+        label.SetLabel(LocaleTextToWx(strText.c_str()));
+    });
+}
+
+template <class Report>
+void DialogWorkerView<Report>::BeginBatch()
+{
+    BeginUiCallBatch();
+}
+
+template <class Report>
+void DialogWorkerView<Report>::EndBatch()
+{
+    EndUiCallBatch();
 }
 
 template class DialogWorkerView<IDownloadReport>;

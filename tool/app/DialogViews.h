@@ -1,6 +1,9 @@
 // The main dialog as the window-free runs see it: what each run reports, carried out on the
-// dialog's controls. Every call is one CallOnUiThread (a log line is one CMyOutputEdit::Append,
-// which carries itself), so it has taken effect on the user-interface thread when it returns.
+// dialog's controls on the user-interface thread. Outside a batch every call is one
+// CallOnUiThread, so it has taken effect when it returns. Inside a batch (IRunReport::BeginBatch)
+// the log lines, the bar, the labels and the list rows wait in the worker's batch
+// (CallOnUiThreadInBatch) and reach the controls together, in their order, when the batch ends
+// or ahead of the next call that answers, shows a box or hands something over.
 //
 // A worker makes its view on its own thread, over the dialog it was given; the dialog outlives
 // the worker, and so the view.
@@ -36,6 +39,8 @@ public:
     void ShowPercentage(bool bShow) override;
     void ShowAmount(const std::string& strText) override;
     void ShowElapsed(const std::string& strText) override;
+    void BeginBatch() override;
+    void EndBatch() override;
 
 protected:
     CKX905Dlg& m_dlg;

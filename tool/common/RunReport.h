@@ -35,6 +35,27 @@ public:
     // How much of the work is done ("128 / 300 Kbyte") and the time it has taken ("0:05").
     virtual void ShowAmount(const std::string& strText) = 0;
     virtual void ShowElapsed(const std::string& strText) = 0;
+
+    // The calls between BeginBatch and the matching EndBatch, those on the run's lists
+    // (IFileRows) included, tell of one step of the run (a file written, a file converted) and
+    // may reach the user together: each still takes effect, in the run's order, a call that
+    // answers or shows a box sees the calls before it done, and all of them have taken effect
+    // when EndBatch returns. Pairs may nest. A run brackets its calls with ReportBatch; a report
+    // that shows each call as it comes ignores the brackets.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
+};
+
+// A batch of report calls for as long as this object lives (IRunReport::BeginBatch).
+class ReportBatch {
+public:
+    explicit ReportBatch(IRunReport& report) : m_report(report) { m_report.BeginBatch(); }
+    ~ReportBatch() { m_report.EndBatch(); }
+    ReportBatch(const ReportBatch&) = delete;
+    ReportBatch& operator=(const ReportBatch&) = delete;
+
+private:
+    IRunReport& m_report;
 };
 
 // One row of a file list as a run sees it: the path it holds and the identity that the list

@@ -90,7 +90,12 @@ bool CMyListCtrl::RemoveRow(uint64_t nId)
     if (nRow < 0) {
         return false;
     }
+    // The window measures the texts of a row it deletes, for columns that size themselves to
+    // their widest text. These columns keep the widths they were given, so the row shows it no
+    // text to measure: the measure was most of what a worker's removal cost.
+    m_bRowLeaving = true;
     DeleteItem(nRow);
+    m_bRowLeaving = false;
     Renumber(static_cast<int>(nRow));
     return true;
 }
@@ -105,7 +110,7 @@ std::string CMyListCtrl::GetPath(long nRow) const
 
 wxString CMyListCtrl::OnGetItemText(long nItem, long nColumn) const
 {
-    if (nItem < 0 || nItem >= static_cast<long>(m_rows.size())) {
+    if (m_bRowLeaving || nItem < 0 || nItem >= static_cast<long>(m_rows.size())) {
         return wxString();
     }
     const Row& row = m_rows[static_cast<size_t>(nItem)];

@@ -83,6 +83,8 @@ private:
     long FindRow(uint64_t nId) const;
 
     uint64_t m_nNextId = 1;
+    // Set while RemoveRow has the window delete a row: the row then shows no text.
+    bool m_bRowLeaving = false;
     // The rows in list order, paths as given: window text could not give back every byte of a
     // path that is not valid text of the locale.
     std::deque<Row> m_rows;

@@ -54,7 +54,15 @@ void CMyOutputEdit::InsertAtEnd(const wxString& strText)
 
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(pBuffer, &end);
-    gtk_text_buffer_place_cursor(pBuffer, &end);
+    // Where the last line left the caret it usually still stands. Placing it again would cost a
+    // new measure of its line, which the view makes for every move of the caret.
+    GtkTextIter caret;
+    GtkTextIter bound;
+    gtk_text_buffer_get_iter_at_mark(pBuffer, &caret, gtk_text_buffer_get_insert(pBuffer));
+    gtk_text_buffer_get_iter_at_mark(pBuffer, &bound, gtk_text_buffer_get_selection_bound(pBuffer));
+    if (!gtk_text_iter_is_end(&caret) || !gtk_text_iter_is_end(&bound)) {
+        gtk_text_buffer_place_cursor(pBuffer, &end);
+    }
     if (!strText.empty()) {
         // As wx's own WriteText: the program's text does not count as the user's change. The
         // text holds no NUL, so its UTF-8 form ends at the first.

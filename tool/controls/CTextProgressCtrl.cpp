@@ -136,9 +136,12 @@ int CTextProgressCtrl::SetPos(int nPos)
     const int nBarWidth = (m_nMax == m_nMin) ? kEmptyRangeWidth : BarWidth(GetClientSize().x);
     if (nBarWidth != m_nBarWidth) {
         // Only a change of whole pixels is worth a paint: a worker steps once per unit of work.
+        // The paint comes with the window's next frame, which the toolkit draws ahead of the
+        // calls that workers carry over, so the bar keeps pace with a run however fast it
+        // steps. A paint forced here would draw every other change waiting in the dialog (the
+        // list, the labels, the log) once per pixel of the bar instead of once per frame.
         m_nBarWidth = nBarWidth;
         Refresh(true);
-        Update();
     }
     return nOldPos;
 }

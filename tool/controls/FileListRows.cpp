@@ -16,10 +16,10 @@ std::vector<FileListRow> FileListRows::TakeRows()
 
 void FileListRows::RemoveRow(uint64_t nId)
 {
-    CallOnUiThread([&]() { m_list.RemoveRow(nId); });
+    CallOnUiThreadInBatch([&list = m_list, nId]() { list.RemoveRow(nId); });
 }
 
 void FileListRows::AddRow(const std::string& strPath)
 {
-    CallOnUiThread([&]() { m_list.AddItem(strPath); });
+    CallOnUiThreadInBatch([&list = m_list, strPath]() { list.AddItem(strPath); });
 }

@@ -1,7 +1,8 @@
 // FileListRows: a CMyListCtrl as a worker sees it (IFileRows). Each call is carried to the
-// user-interface thread as one call (CallOnUiThread) and returns once it has run there, so an
-// append reads the row count and fills its row, and a removal deletes and renumbers, with no
-// Add or Remove of the user in between.
+// user-interface thread as one unit and returns once it has run there, so an append reads the
+// row count and fills its row, and a removal deletes and renumbers, with no Add or Remove of the
+// user in between. In a batch of the worker's (CallOnUiThreadInBatch) a removal or an append
+// waits with the batch's other calls and has run by the batch's end.
 #pragma once
 
 #include "common/RunReport.h"

@@ -117,10 +117,13 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
         return kExitFailed;
     }
 
-    m_report.SetProgressRange(0, static_cast<int>(nFiles));
-    m_report.SetProgressStep(1);
-    m_report.SetProgress(0);
-    m_report.ShowPercentage(true);
+    {
+        const ReportBatch batch(m_report);
+        m_report.SetProgressRange(0, static_cast<int>(nFiles));
+        m_report.SetProgressStep(1);
+        m_report.SetProgress(0);
+        m_report.ShowPercentage(true);
+    }
 
     // Layout pass: every source is opened before the image is, so that a row that cannot be read
     // stops the run while an earlier image at the path is still whole.
@@ -301,6 +304,9 @@ std::string CreateFsRun::CopySource(ImageWriter& writer, size_t i, uint64_t nPla
 
 void CreateFsRun::ReportWritten(size_t i, int64_t nStartSeconds)
 {
+    // What the user sees of one written file reaches the window in one piece: a window that
+    // woke for each of these calls would take far longer over a small file than its copy does.
+    const ReportBatch batch(m_report);
     // Appended as it is: a '%' in a file name must reach the log unchanged.
     m_report.Log(" >> " + FileNamePart(m_rows[i].strPath) + " Add!!\r\n");
     if (m_settings.bAutoMove) {
@@ -314,6 +320,7 @@ void CreateFsRun::ReportWritten(size_t i, int64_t nStartSeconds)
 
 void CreateFsRun::Finish()
 {
+    const ReportBatch batch(m_report);
     m_report.SetProgress(0);
     m_report.ShowAmount("0 / 0 File");
     m_report.ShowElapsed("0:00");

@@ -49,12 +49,15 @@ void ConvertRun::Run(const ConvertSettings& settings)
     }
     const int nMax = static_cast<int>(std::min<uint64_t>(nTotal >> kUnitShift, kMaxUnits));
 
-    m_report.SetProgressRange(0, nMax);
-    m_report.SetProgressStep(1);
-    m_report.SetProgress(0);
-    m_report.ShowPercentage(true);
-    m_report.ShowAmount(SizeLabel(0, nTotal));
-    m_report.ShowElapsed("0:00");
+    {
+        const ReportBatch batch(m_report);
+        m_report.SetProgressRange(0, nMax);
+        m_report.SetProgressStep(1);
+        m_report.SetProgress(0);
+        m_report.ShowPercentage(true);
+        m_report.ShowAmount(SizeLabel(0, nTotal));
+        m_report.ShowElapsed("0:00");
+    }
     const int64_t nStartSeconds = m_clock.NowSeconds();
 
     const int nAdpcm = settings.bAdpcm ? 1 : 0;
@@ -73,6 +76,10 @@ void ConvertRun::Run(const ConvertSettings& settings)
             continue;  // ConvertWav has said why; the row stays where it is
         }
         nDone += m_fileSize(row.strPath);
+        // What the user sees of one converted file reaches the window in one piece: a window
+        // that woke for each of these calls would take longer over a short sound than its
+        // conversion does.
+        const ReportBatch batch(m_report);
         ShowProgress(nDone, nTotal, nMax, nStartSeconds);
         m_report.Log(kEncodedHead + FileNamePart(row.strPath) + kEncodedTail);
         if (settings.bAutoMove) {
@@ -96,6 +103,7 @@ void ConvertRun::ShowProgress(uint64_t nDone, uint64_t nTotal, int nMax, int64_t
 
 void ConvertRun::EndRun()
 {
+    const ReportBatch batch(m_report);
     m_report.SetProgress(0);
     m_report.ShowPercentage(false);
     m_report.ShowAmount("0 / 0Kbyte");

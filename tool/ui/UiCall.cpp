@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,14 @@ UiCallQueue& Queue()
     return queue;
 }
 
+// The calls a worker has put into its open batch, and how deep its batch pairs are nested.
+struct WorkerBatch {
+    int nDepth = 0;
+    std::vector<std::function<void()>> calls;
+};
+
+thread_local WorkerBatch t_batch;
+
 // wx knows its main thread only once it has started, so without an application this asks the
 // system whether the caller is the process's first thread.
 bool IsFirstThread()
@@ -140,7 +150,41 @@ void CallOnUiThread(const std::function<void()>& fnCall)
         fnCall();
         return;
     }
-    Queue().CallAndWait(fnCall);
+    if (t_batch.calls.empty()) {
+        Queue().CallAndWait(fnCall);
+        return;
+    }
+    // The batch's calls go first, in the same carried call, so that this call sees them done.
+    std::vector<std::function<void()>> calls;
+    calls.swap(t_batch.calls);
+    Queue().CallAndWait([&] {
+        for (const std::function<void()>& fnBatched : calls) {
+            fnBatched();
+        }
+        fnCall();
+    });
+}
+
+void CallOnUiThreadInBatch(std::function<void()> fnCall)
+{
+    if (t_batch.nDepth == 0 || wxTheApp == nullptr || wxIsMainThread()) {
+        CallOnUiThread(fnCall);
+        return;
+    }
+    t_batch.calls.push_back(std::move(fnCall));
+}
+
+void BeginUiCallBatch()
+{
+    ++t_batch.nDepth;
+}
+
+void EndUiCallBatch()
+{
+    if (t_batch.nDepth == 0 || --t_batch.nDepth > 0 || t_batch.calls.empty()) {
+        return;
+    }
+    CallOnUiThread([] {});
 }
 
 void ServeUiCallsUntil(const std::function<bool()>& fnDone)
