@@ -7,6 +7,7 @@
 // encoder runs are timed inside their process, over samples already in memory and an output
 // buffer already touched; ConvertWav and ffmpeg are timed from their start to their exit.
 // Usage: adpcm_bench [folder] [runs]   (default: a new folder under /tmp, removed at the end; 5)
+#include "BenchSound.h"
 #include "FreshProcess.h"
 #include "SilentReport.h"
 #include "TempFolder.h"
@@ -92,42 +93,9 @@ uint32_t EncodeAdpcm(const uint8_t* pData, uint32_t dwLength, uint8_t* pOut)
 
 }  // namespace previous
 
-std::vector<uint8_t> MakeSamples()
-{
-    std::vector<uint8_t> data(static_cast<size_t>(kSamples) * 2);
-    std::mt19937 random(905);
-    std::normal_distribution<double> noise(0.0, 1500.0);
-    for (uint32_t i = 0; i < kSamples; ++i) {
-        const double v = 11000.0 * std::sin(i * 0.0143) + 7000.0 * std::sin(i * 0.291) + noise(random);
-        const auto s = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
-        data[2 * static_cast<size_t>(i)] = static_cast<uint8_t>(s & 0xFF);
-        data[2 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
-    }
-    return data;
-}
-
-void PutLe(std::string& out, uint32_t v, int nBytes)
-{
-    for (int i = 0; i < nBytes; ++i) {
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    }
-}
-
 void WriteWav(const std::string& path, const std::vector<uint8_t>& data)
 {
-    const auto nData = static_cast<uint32_t>(data.size());
-    std::string header = "RIFF";
-    PutLe(header, 36 + nData, 4);
-    header += "WAVEfmt ";
-    PutLe(header, 16, 4);
-    PutLe(header, 1, 2);          // PCM
-    PutLe(header, 1, 2);          // mono
-    PutLe(header, 44100, 4);
-    PutLe(header, 88200, 4);
-    PutLe(header, 2, 2);
-    PutLe(header, 16, 2);
-    header += "data";
-    PutLe(header, nData, 4);
+    const std::string header = bench::WavHeader(static_cast<uint32_t>(data.size()));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -215,7 +183,7 @@ int main(int argc, char** argv)
     const std::string wav = folder + "/bench.wav";
     const std::string ffmpegOut = folder + "/ffmpeg-out.wav";
     {
-        const std::vector<uint8_t> data = MakeSamples();
+        const std::vector<uint8_t> data = bench::MakeSoundSamples(kSamples);
         WriteWav(wav, data);
     }
 

@@ -34,6 +34,7 @@
 // Usage: sound_size_bench [folder] [rounds] [seconds]   (default, or an empty folder argument: a
 // new folder under /tmp, removed at the end; 5 rounds; 4 seconds of waiting, 0 for none). Takes
 // about 3.5 GiB of disk while it runs.
+#include "BenchSound.h"
 #include "FreshProcess.h"
 #include "SilentReport.h"
 #include "TempFolder.h"
@@ -79,45 +80,12 @@ const Size kSizes[] = {
     {"1 GiB", 1024 * kMiB},
 };
 
-// Two tones and noise, so that the encoder's comparisons go either way as they do on real sound.
 // An odd number of samples, repeated: the pattern's seams fall anywhere in a file.
-std::vector<uint8_t> MakeSamplePattern()
-{
-    constexpr uint32_t kPatternSamples = 1048573;
-    std::vector<uint8_t> data(static_cast<size_t>(kPatternSamples) * 2);
-    std::mt19937 random(905);
-    std::normal_distribution<double> noise(0.0, 1500.0);
-    for (uint32_t i = 0; i < kPatternSamples; ++i) {
-        const double v = 11000.0 * std::sin(i * 0.0143) + 7000.0 * std::sin(i * 0.291) + noise(random);
-        const auto s = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
-        data[2 * static_cast<size_t>(i)] = static_cast<uint8_t>(s & 0xFF);
-        data[2 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>((s >> 8) & 0xFF);
-    }
-    return data;
-}
-
-void PutLe(std::string& out, uint32_t v, int nBytes)
-{
-    for (int i = 0; i < nBytes; ++i) {
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    }
-}
+constexpr uint32_t kPatternSamples = 1048573;
 
 bool WriteWav(const std::string& strPath, uint64_t nDataBytes, const std::vector<uint8_t>& pattern)
 {
-    const auto nData = static_cast<uint32_t>(nDataBytes);
-    std::string header = "RIFF";
-    PutLe(header, 36 + nData, 4);
-    header += "WAVEfmt ";
-    PutLe(header, 16, 4);
-    PutLe(header, 1, 2);  // PCM
-    PutLe(header, 1, 2);  // mono
-    PutLe(header, 44100, 4);
-    PutLe(header, 88200, 4);
-    PutLe(header, 2, 2);
-    PutLe(header, 16, 2);
-    header += "data";
-    PutLe(header, nData, 4);
+    const std::string header = bench::WavHeader(static_cast<uint32_t>(nDataBytes));
     std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
     for (uint64_t nLeft = nDataBytes; nLeft > 0;) {
@@ -296,7 +264,7 @@ int main(int argc, char** argv)
     };
     std::vector<Group> groups;
     {
-        const std::vector<uint8_t> pattern = MakeSamplePattern();
+        const std::vector<uint8_t> pattern = bench::MakeSoundSamples(kPatternSamples);
         for (const Size& size : kSizes) {
             const std::string strBase = strDir + "/data-" + std::to_string(size.nDataBytes / kMiB) + "MiB";
             Group group{size, strBase + ".wav", {}};
