@@ -27,7 +27,7 @@ constexpr uint32_t kFileLength = 300000;  // three blocks, the last of 37856 byt
 
 class DownloadTest : public ::testing::Test {
 protected:
-    DownloadOutcome RunDownload(const DownloadSettings& settings, const sim::Script& script = {})
+    RunOutcome RunDownload(const DownloadSettings& settings, const sim::Script& script = {})
     {
         m_device.Reset(script);
         m_bDownloading = true;  // the Download button's doing, before the worker starts
@@ -144,7 +144,7 @@ struct WayOut {
     std::vector<std::string> lastCalls;  // the tail of what the device saw
     size_t nCalls;                       // and how many calls it saw in all
     bool bFileHeldAtClose;               // the file was still open when Close was called
-    DownloadOutcome outcome;
+    RunOutcome outcome;
     bool bDeviceContent = true;          // false: the device rightly complains of what it got
 };
 
@@ -161,30 +161,30 @@ void NoScript(sim::Script&) {}
 const WayOut kWaysOut[] = {
     {"DeviceNotConnected", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.bRefuseOpen = true; }, false, false,
-     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, DownloadOutcome::Failed},
+     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, RunOutcome::Failed},
     {"NotConnectedComesBeforeAPathThatCannotBeOpened", kNoFile, true, 0xC000,
      [](sim::Script& s) { s.bRefuseOpen = true; }, false, false,
-     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, DownloadOutcome::Failed},
+     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, RunOutcome::Failed},
     {"FileMissing", kNoFile, true, 0xC000, NoScript, false, false,
      {"Box: Cannot open {path}\r\n"}, {"Log: Cannot open {path}\r\n"}, {"open", "close"}, 2,
-     false, DownloadOutcome::Failed},
+     false, RunOutcome::Failed},
     {"FileHeldByAnotherOpener", kFileLength, true, 0xC000, NoScript, false, true,
      {"Box: Cannot open {path}\r\n"}, {"Log: Cannot open {path}\r\n"}, {"open", "close"}, 2,
-     true, DownloadOutcome::Failed},
+     true, RunOutcome::Failed},
     {"NorAddressBelowItsLimit", kFileLength, true, 0x7FFF, NoScript, false, false,
      {"Box: Input address over 0x00008000 for using NOR Flash!"}, {}, {"open", "close"}, 2,
-     true, DownloadOutcome::Failed},
+     true, RunOutcome::Failed},
     {"FileOf4GiBIsRefusedBeforeAnythingIsSent", k4GiB, false, 0xC000, NoScript, false, false,
      {"Box: File too large, 4 GByte or more: {path}"}, {}, {"open", "close"}, 2, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"HandshakeNotSent", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[0] = 0; }, false, false,
      {"Box: Cannot Write USB, Magic!"}, {}, {"open", "W1", "close"}, 3, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"HandshakeReplyNotRead", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[1] = 0; }, false, false,
      {"Box: Cannot Read USB, Magic!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"MagicWithAWrongFirstByte", kFileLength, true, 0xC000,
      [](sim::Script& s) {
          std::vector<uint8_t> reply(64, 0);
@@ -192,41 +192,41 @@ const WayOut kWaysOut[] = {
          s.handshakeReply = reply;
      },
      false, false, {"Box: Magic is Different!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"MagicOf19Bytes", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[1] = 19; }, false, false,
      {"Box: Magic is Different!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"RequestNotSent", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[2] = 0; }, false, false,
      {"Box: Cannot Write USB, Information!"}, {}, {"open", "W1", "R64", "W11", "close"}, 5, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"RequestAnswerNotRead", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[3] = 0; }, false, false,
      {"Box: Cannot Read USB, Magic!"}, {}, Concat(OpeningWords(), {"close"}), 6, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"RequestRefusedWithUpperCaseW", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.byInfoAck = 'W'; }, false, false, {"Box: Flash Init Fail!"}, {},
-     Concat(OpeningWords(), {"close"}), 6, true, DownloadOutcome::Failed},
+     Concat(OpeningWords(), {"close"}), 6, true, RunOutcome::Failed},
     {"RequestAnswerOfOneByte", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[3] = 1; }, false, false, {"Box: Flash Init Fail!"},
-     {}, Concat(OpeningWords(), {"close"}), 6, true, DownloadOutcome::Failed},
+     {}, Concat(OpeningWords(), {"close"}), 6, true, RunOutcome::Failed},
     {"PlainBlockNotSent", kFileLength, false, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[4] = 0; }, false, false,
      {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W131072", "close"}, 7, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"PlainSecondBlockNotSent", kFileLength, false, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[5] = 0; }, false, false,
      {"Box: Error, Cannot Download!"}, kDataLogs, {"W131072", "W131072", "close"}, 8, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"VerifiedChunkNotSent", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[4] = 0; }, false, false,
      {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"StatusNotRead", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[5] = 0; }, false, false,
      {"Box: Error, Cannot Read Status!"}, kDataLogs, {"W2048", "R7", "close"}, 8, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"VerifyFailsInTheSecondChunk", kFileLength, true, 0xC000,
      [](sim::Script& s) {
          s.verifyFailAddress = 0xC805;
@@ -234,43 +234,43 @@ const WayOut kWaysOut[] = {
          s.byVerifyRead = 0xA5;
      },
      false, false, {"Box: Verify Fail!, addr: 0x0000c805, wdata: 0x5a, rdata: 0xa5"}, kDataLogs,
-     {"R2", "W2048", "R7", "W2048", "R7", "close"}, 10, true, DownloadOutcome::Failed},
+     {"R2", "W2048", "R7", "W2048", "R7", "close"}, 10, true, RunOutcome::Failed},
     {"DeviceDisappearsInTheSecondBlock", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.disappearAtTransfer = 140; }, false, false,
      {"Box: Error, Cannot Download!"}, kDataLogs, {"W2048", "R7", "W2048", "close"}, 143, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     // A transfer that moved only part of its bytes fails its step as one that moved none.
     {"RequestCutShort", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[2] = 5; }, false, false,
      {"Box: Cannot Write USB, Information!"}, {}, {"open", "W1", "R64", "W11", "close"}, 5, true,
-     DownloadOutcome::Failed, false},
+     RunOutcome::Failed, false},
     {"PlainFirstBlockCutShort", kFileLength, false, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[4] = 65536; }, false, false,
      {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W131072", "close"}, 7, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"PlainLastBlockCutShort", kFileLength, false, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[6] = 37855; }, false, false,
      {"Box: Error, Cannot Download!"}, kDataLogs, {"W131072", "W131072", "W37856", "close"}, 9,
-     true, DownloadOutcome::Failed},
+     true, RunOutcome::Failed},
     {"VerifiedChunkCutShort", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[4] = 1024; }, false, false,
      {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"StopPacketCutShort", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[4] = 1000; }, true, false,
      {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
-     {"R2", "W2048", "close"}, 7, true, DownloadOutcome::Stopped},
+     {"R2", "W2048", "close"}, 7, true, RunOutcome::Stopped},
     {"StopPacketNotSent", kFileLength, true, 0xC000,
      [](sim::Script& s) { s.shortenTransfer[4] = 0; }, true, false,
      {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
-     {"R2", "W2048", "close"}, 7, true, DownloadOutcome::Stopped},
+     {"R2", "W2048", "close"}, 7, true, RunOutcome::Stopped},
     {"Stopped", kFileLength, false, 0xC000, NoScript, true, false,
      {"Box: Stop, File Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     DownloadOutcome::Stopped},
+     RunOutcome::Stopped},
     {"Completed", kFileLength, false, 0xC000, NoScript, false, false,
      {"Ask: Download Time: 0 sec\r\n"},
      Concat(kDataLogs, {"Log: Download Time: 0 sec\r\n", "Log:  = Complete =\r\n"}),
-     {"W131072", "W131072", "W37856", "W8", "close"}, 10, true, DownloadOutcome::Completed},
+     {"W131072", "W131072", "W37856", "W8", "close"}, 10, true, RunOutcome::Completed},
 };
 
 class DownloadWayOutTest : public DownloadTest, public ::testing::WithParamInterface<WayOut> {};
@@ -356,7 +356,7 @@ TEST_P(DownloadSpecialFileTest, IsRefusedLikeAFileThatCannotBeOpened)
 {
     const std::string strPath = GetParam().make(m_folder);
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Failed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Failed);
 
     EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Cannot open " + strPath + "\r\n"});
     EXPECT_EQ(m_view.Logs(), std::vector<std::string>{"Log: Cannot open " + strPath + "\r\n"});
@@ -403,7 +403,7 @@ TEST_P(DownloadBoundaryTest, SendsTheFileInBlocksAndChunksAndTheFlashHoldsIt)
     std::vector<uint8_t> bytes = TestPattern(c.nLength, c.nLength);
     const std::string strPath = m_folder.WriteFile("data.bin", bytes);
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), RunOutcome::Completed);
 
     std::vector<std::string> expected = OpeningWords();
     for (const auto& [nTimes, nBytes] : c.dataWrites) {
@@ -433,7 +433,7 @@ TEST_F(DownloadTest, EmptyFileCompletesAtOnceAfterThePause)
     const std::string strPath = m_folder.WriteFile("empty.bin", {});
     m_view.bAnswerYes = false;
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true)), RunOutcome::Completed);
 
     EXPECT_EQ(m_view.events,
               Concat({"StopButton", "Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1",
@@ -503,7 +503,7 @@ TEST_P(DownloadInfoTest, RequestNamesTheFlashAddressSizeAndMode)
     settings.target = c.target;
     settings.bVerify = c.bVerify;
 
-    EXPECT_EQ(RunDownload(settings), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(settings), RunOutcome::Completed);
 
     EXPECT_EQ(Hex(InfoPacket()), c.info);
     if (c.flash) {
@@ -525,7 +525,7 @@ TEST_P(DownloadStopTest, StopBeforeTheFirstBlockSendsOnlyTheStopPacket)
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
     m_nStopFlag = 1;  // clicked during the handshake
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, GetParam())), DownloadOutcome::Stopped);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, GetParam())), RunOutcome::Stopped);
 
     EXPECT_EQ(Words(), Concat(OpeningWords(), {"W2048", "close"}));
     std::vector<uint8_t> stopPacket(2048, 0);
@@ -550,7 +550,7 @@ TEST_P(DownloadStopTest, StopMidStreamTakesThePlaceOfTheNextBlock)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), DownloadOutcome::Stopped);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), RunOutcome::Stopped);
 
     const std::vector<std::string> firstBlock =
         bVerify ? Repeat({"W2048", "R7"}, 64) : std::vector<std::string>{"W131072"};
@@ -584,7 +584,7 @@ TEST_F(DownloadTest, StopFromAnotherThreadLandsOnABlockBoundary)
         m_nStopFlag.store(1);
     });
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Stopped);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), RunOutcome::Stopped);
     stopper.join();
 
     EXPECT_TRUE(m_device.StopReceived());
@@ -606,7 +606,7 @@ TEST_F(DownloadTest, StopDuringTheLastBlockHasNoEffect)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Completed);
 
     EXPECT_FALSE(m_device.StopReceived());
     EXPECT_EQ(m_device.DataBytes(), kFileLength);
@@ -638,7 +638,7 @@ TEST_P(DownloadProgressTest, BarCountsBlocksUpToAHundredSteps)
     sim::Script script;
     script.bKeepData = false;
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Completed);
 
     const std::vector<std::string> bar = m_view.Only({"Range: ", "Step: ", "Pos: ", "StepIt"});
     ASSERT_EQ(bar.size(), 3 + c.nBlocks + 1);
@@ -676,7 +676,7 @@ TEST_F(DownloadTest, LabelsShowKbytesAndPaddedMinutes)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Completed);
 
     EXPECT_EQ(m_view.Only({"Size: ", "Time: "}),
               (std::vector<std::string>{"Size: 128 / 292 Kbyte", "Time:  1:05",
@@ -694,7 +694,7 @@ TEST_F(DownloadTest, SizeLineOfAFileOver2GiBIsNotNegative)
     const std::string strPath = m_folder.WriteSparseFile("large.bin", 3ull << 30);
     m_nStopFlag = 1;
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Stopped);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Stopped);
 
     EXPECT_EQ(m_view.Logs()[2], "Log: Size: 3221225472Byte\r\n");
     EXPECT_EQ(Hex(InfoPacket()), "21 00 00 C0 00 00 00 00 00 C0 00");
@@ -724,7 +724,7 @@ TEST_P(DownloadFinalTest, YesSendsTheFinalCommandWithTheFileHead)
     std::copy_n(head, std::min<size_t>(4, bytes.size()), bytes.begin());
     const std::string strPath = m_folder.WriteFile("data.bin", bytes);
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), RunOutcome::Completed);
 
     EXPECT_EQ(Hex(m_device.FinalPacket()), c.final);
     const std::vector<std::string> words = Words();
@@ -752,7 +752,7 @@ TEST_F(DownloadTest, NoSendsNothingMore)
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
     m_view.bAnswerYes = false;
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Completed);
 
     EXPECT_EQ(Words(), Concat(OpeningWords(), {"W131072", "W131072", "W37856", "close"}));
     EXPECT_TRUE(m_device.FinalPacket().empty());
@@ -772,7 +772,7 @@ TEST_F(DownloadTest, FinalCommandCarriesTheHeadThatWasSentNotOneReadAgain)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Completed);
 
     EXPECT_EQ(Hex(m_device.FinalPacket()), "13 00 00 00 A1 B2 C3 D4")
         << "the final command does not carry the head of the data the flash holds";
@@ -789,7 +789,7 @@ TEST_F(DownloadTest, FileThatShrinksIsNotReportedComplete)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Failed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Failed);
 
     EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
     EXPECT_EQ(Words(), Concat(OpeningWords(), {"W131072", "W131072", "close"}))
@@ -807,7 +807,7 @@ TEST_F(DownloadTest, VerifiedFileThatShrinksSendsNothingOfTheBlockItCannotFill)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Failed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), RunOutcome::Failed);
 
     EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
     EXPECT_EQ(Words(), Concat(Concat(OpeningWords(), Repeat({"W2048", "R7"}, 2 * 64)), {"close"}))
@@ -857,7 +857,7 @@ TEST_P(DownloadFileChangeTest, FailsInsteadOfReportingComplete)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify), script), DownloadOutcome::Failed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify), script), RunOutcome::Failed);
 
     EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"})
         << "a flash of half old, half new data was reported otherwise";
@@ -882,7 +882,7 @@ struct UnstampedRewrite {
     bool bVerify;
     size_t nAtTransfer;  // the rewrite comes just before this transfer
     void (*rewrite)(const std::string& strPath, const std::vector<uint8_t>& original);
-    DownloadOutcome outcome;
+    RunOutcome outcome;
 };
 
 void PrintTo(const UnstampedRewrite& c, std::ostream* os)
@@ -905,29 +905,29 @@ const UnstampedRewrite kUnstampedRewrites[] = {
      [](const std::string& strPath, const std::vector<uint8_t>&) {
          OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9));
      },
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"RewrittenWhileItStreamsVerified", true, 100,
      [](const std::string& strPath, const std::vector<uint8_t>&) {
          OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9));
      },
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     // The flash holds the old head; the file now holds another.
     {"OneByteOfTheSentHeadChanges", false, 5,
      [](const std::string& strPath, const std::vector<uint8_t>& original) {
          OverwriteInPlace(strPath, 1, Inverted(original, 1, 1));
      },
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"LastBlockRewrittenOnceRead", false, 6,
      [](const std::string& strPath, const std::vector<uint8_t>& original) {
          OverwriteInPlace(strPath, 2 * kBlock, Inverted(original, 2 * kBlock, kFileLength - 2 * kBlock));
      },
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     // What the flash holds is what the file holds: no reason to fail.
     {"RewrittenWithTheSameBytes", false, 5,
      [](const std::string& strPath, const std::vector<uint8_t>& original) {
          OverwriteInPlace(strPath, 0, original);
      },
-     DownloadOutcome::Completed},
+     RunOutcome::Completed},
 };
 
 // Sleeps into the first hundredth of the next second, so that what follows has the rest of that
@@ -970,7 +970,7 @@ TEST_P(DownloadUnstampedRewriteTest, IsJudgedByTheBytesOnAWholeSecondFileSystem)
 
     // Write, download and rewrite must fall within one second; on a busy machine that can fail,
     // and the whole run is made again.
-    DownloadOutcome outcome = DownloadOutcome::BindingFailed;
+    RunOutcome outcome = RunOutcome::BindingFailed;
     bool bUnstamped = false;
     for (int nTry = 0; nTry < 5 && !bUnstamped; ++nTry) {
         m_view.events.clear();
@@ -989,7 +989,7 @@ TEST_P(DownloadUnstampedRewriteTest, IsJudgedByTheBytesOnAWholeSecondFileSystem)
                                "of whole-second time stamps, or the machine is too busy";
 
     EXPECT_EQ(outcome, c.outcome);
-    if (c.outcome == DownloadOutcome::Failed) {
+    if (c.outcome == RunOutcome::Failed) {
         EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"})
             << "the flash holds other bytes than the file, and the user was told otherwise";
         EXPECT_EQ(m_view.Logs(), DataLogs(strPath, kFileLength)) << "no time and no Complete line";
@@ -1011,7 +1011,7 @@ TEST_F(DownloadTest, PlainModeHearsNoDeviceSideError)
     sim::Script script;
     script.verifyFailAddress = 0xC805;  // only a verified download would hear of it
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Completed);
     EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Ask: Download Time: 0 sec\r\n"});
 }
 
@@ -1024,7 +1024,7 @@ TEST_F(DownloadTest, HandshakeReplyWithAnyTailIsAccepted)
     script.handshakeReply = reply;
     script.byInfoCode = 0xEE;  // whatever the code, 'w' accepts
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), RunOutcome::Completed);
     EXPECT_EQ(Hex(m_device.Calls()[1].bytes), "77");
     ExpectCleanEnd();
 }
@@ -1036,7 +1036,7 @@ TEST_F(DownloadTest, SendsTheFileFromAPageAlignedBlock)
     // read whole as well, and each chunk goes from its own place in the block.
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
     for (const bool bVerify : {false, true}) {
-        EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), DownloadOutcome::Completed);
+        EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), RunOutcome::Completed);
         const std::vector<sim::Call> calls = m_device.Calls();
         size_t nDataWrites = 0;
         uint32_t nFileOffset = 0;  // of the write's first byte
