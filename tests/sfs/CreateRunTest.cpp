@@ -9,6 +9,7 @@
 #include "SmallDisk.h"
 #include "RowList.h"
 #include "TempFolder.h"
+#include "UnprivilegedFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -480,7 +482,8 @@ struct UnreadableRow {
     const char* name;
     // Makes the row's path in the folder, next to the image, and returns it.
     std::string (*make)(const std::string& folder, const std::string& image);
-    bool bNotAsRoot;  // root reads what the test makes unreadable
+    // Root reads what the test makes unreadable: the run reads the files as an unprivileged user.
+    bool bUnprivileged;
 };
 
 void PrintTo(const UnreadableRow& c, std::ostream* os)
@@ -535,15 +538,23 @@ class CreateRunUnreadableRowTest : public CreateRunTest,
 TEST_P(CreateRunUnreadableRowTest, StopsTheRunAndLeavesTheEarlierImageWhole)
 {
     const UnreadableRow& c = GetParam();
-    if (c.bNotAsRoot && ::geteuid() == 0) {
-        GTEST_SKIP() << "root can read every file";
-    }
     WriteFile(m_image, "earlier image");
     AddFile("a.snd", "a");
     const std::string row = c.make(m_dir, m_image);
     m_view.list.Add(row);
 
-    EXPECT_EQ(Create(0, true), RunOutcome::Failed);
+    RunOutcome outcome = RunOutcome::Completed;
+    {
+        std::optional<UnprivilegedFiles> user;
+        if (c.bUnprivileged) {
+            user.emplace(m_dir);
+            if (!user->Ok()) {
+                GTEST_SKIP() << "files cannot be read as an unprivileged user here, and root reads every file";
+            }
+        }
+        outcome = Create(0, true);
+    }
+    EXPECT_EQ(outcome, RunOutcome::Failed);
 
     EXPECT_THAT(m_view.events, ElementsAre("Range: 0-2", "Step: 1", "Pos: 0", "ShowText: 1", "Box: Failed to open " + row));
     EXPECT_EQ(ReadFile(m_image), "earlier image") << "the earlier image was destroyed for nothing";
