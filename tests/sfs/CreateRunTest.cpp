@@ -718,34 +718,47 @@ TEST_P(CreateRunCutShortTest, RemovesTheImageAndSaysWhy)
 INSTANTIATE_TEST_SUITE_P(Changes, CreateRunCutShortTest, ::testing::ValuesIn(kCutShort),
                          [](const ::testing::TestParamInfo<CutShortCase>& p) { return std::string(p.param.name); });
 
-TEST_F(CreateRunTest, FileThatGivesOtherBytesThanItsSizeWhileCopiedRemovesTheImage)
+// Files of the system whose contents never match the size they report.
+struct LyingSizeFile {
+    const char* name;
+    const char* path;
+    const char* what;
+};
+
+void PrintTo(const LyingSizeFile& c, std::ostream* os)
 {
-    struct Case {
-        const char* path;  // files of the system whose contents never match the size they report
-        const char* what;
-    };
-    const std::vector<Case> cases = {
-        {"/proc/self/status", "its size says 0 and it gives bytes"},
-        {"/sys/devices/system/cpu/online", "its size says 4096 and it gives a few bytes"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (!Exists(c.path)) {
-            continue;
-        }
-        m_view = RecordingView();
-        AddFile("a.snd", "AAA");
-        m_view.list.Add(c.path);
-
-        EXPECT_EQ(Create(0), RunOutcome::Failed);
-
-        EXPECT_THAT(Boxes(), ElementsAre(std::string("Box: Failed to read ") + c.path +
-                                         " (its size changed since the layout)"));
-        EXPECT_FALSE(Exists(m_image)) << "an image whose header lies was left behind";
-        EXPECT_THAT(m_view.Only({"HandOver: "}), IsEmpty());
-        EXPECT_THAT(m_view.Only({"Log: "}), ElementsAre("Log:  >> a.snd Add!!\r\n"));
-    }
+    *os << c.path;
 }
+
+const LyingSizeFile kLyingSizeFiles[] = {
+    {"ProcStatus", "/proc/self/status", "its size says 0 and it gives bytes"},
+    {"SysCpuOnline", "/sys/devices/system/cpu/online", "its size says 4096 and it gives a few bytes"},
+};
+
+class CreateRunLyingSizeTest : public CreateRunTest,
+                               public ::testing::WithParamInterface<LyingSizeFile> {};
+
+TEST_P(CreateRunLyingSizeTest, FileThatGivesOtherBytesThanItsSizeWhileCopiedRemovesTheImage)
+{
+    const LyingSizeFile& c = GetParam();
+    SCOPED_TRACE(c.what);
+    if (!Exists(c.path)) {
+        GTEST_SKIP() << c.path << " is not on this machine";
+    }
+    AddFile("a.snd", "AAA");
+    m_view.list.Add(c.path);
+
+    EXPECT_EQ(Create(0), RunOutcome::Failed);
+
+    EXPECT_THAT(Boxes(), ElementsAre(std::string("Box: Failed to read ") + c.path +
+                                     " (its size changed since the layout)"));
+    EXPECT_FALSE(Exists(m_image)) << "an image whose header lies was left behind";
+    EXPECT_THAT(m_view.Only({"HandOver: "}), IsEmpty());
+    EXPECT_THAT(m_view.Only({"Log: "}), ElementsAre("Log:  >> a.snd Add!!\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemFiles, CreateRunLyingSizeTest, ::testing::ValuesIn(kLyingSizeFiles),
+                         [](const ::testing::TestParamInfo<LyingSizeFile>& p) { return std::string(p.param.name); });
 
 TEST_F(CreateRunTest, ImagesThatCannotSitInTheFlashAreRefusedBeforeTheImageIsOpened)
 {
