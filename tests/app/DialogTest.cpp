@@ -7,6 +7,7 @@
 #include "app/DialogViews.h"
 #include "app/ResourceIds.h"
 #include "app/Version.h"
+#include "VersionCaption.h"
 #include "ui/UiCall.h"
 
 #include "DialogFixture.h"
@@ -86,7 +87,7 @@ TEST_F(DialogTest, FirstDisplayShowsTheDownloadPageOnly)
 {
     EXPECT_EQ(ShownIds(), Union({kShared, kDownloadAlways, {IDC_DOWNLOAD}}))
         << "the first display shows another set of controls (CH and the channel list must be hidden)";
-    EXPECT_EQ(m_pDlg->GetTitle(), "KX905 Flashdesk v1.25");
+    EXPECT_EQ(m_pDlg->GetTitle(), VersionCaption());
     EXPECT_EQ(m_pDlg->GetClientSize(), m_pDlg->ConvertDialogToPixels(wxSize(180, 283)));
     EXPECT_FALSE(m_pDlg->HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(m_pDlg->HasFlag(wxMAXIMIZE_BOX));

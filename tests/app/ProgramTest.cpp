@@ -3,6 +3,7 @@
 #include "BinaryFolder.h"
 #include "GuiTest.h"
 #include "TempFolder.h"
+#include "VersionCaption.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -31,7 +32,7 @@ extern char** environ;
 
 namespace {
 
-const char kCaption[] = "KX905 Flashdesk v1.25";
+const std::string kCaption = VersionCaption();
 // The caption of the program's message boxes: its file's name without extension.
 const char kBoxCaption[] = "KX905";
 const char kLoaderBoxCaption[] = "Error";
