@@ -747,7 +747,7 @@ INSTANTIATE_TEST_SUITE_P(
                (p.param.bVerify ? "Verified" : "Plain");
     });
 
-TEST_F(DownloadTest, NoSendsNothingMore)
+TEST_F(DownloadTest, AnsweringNoSendsNoFinalCommand)
 {
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
     m_view.bAnswerYes = false;
