@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,51 +107,62 @@ TEST_F(ConvertRunTest, AnEmptyListOnlySaysSo)
         << "the bar or the labels changed although nothing was converted";
 }
 
-TEST_F(ConvertRunTest, UnderFourMiBTheBarStaysEmptyAndTheLabelCounts)
-{
-    List("a.wav", 1000000);
-    List("b.wav", 1000000);
-    List("c.wav", 1000000);
-    Run(true, false);
+// How the bar and the amount label follow a list's total size: the bar counts whole 4 MiB
+// units up to 100 of them, and per cent from there; the label counts KiB in 64 bits.
+struct ProgressCase {
+    const char* name;
+    std::vector<uint64_t> sizes;         // the listed files' sizes, as the run weighs them
+    std::vector<std::string> prefixes;   // the events the case looks at
+    std::vector<std::string> expected;
+};
 
-    EXPECT_THAT(m_view.Only({"Range: ", "Step: ", "Pos: ", "ShowText: ", "Size: "}),
-                ElementsAre("Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1", "Size: 0 / 2929Kbyte",
-                            "Pos: 0", "Size: 976 / 2929Kbyte",
-                            "Pos: 0", "Size: 1953 / 2929Kbyte",
-                            "Pos: 0", "Size: 2929 / 2929Kbyte",
-                            "Pos: 0", "ShowText: 0", "Size: 0 / 0Kbyte"));
+void PrintTo(const ProgressCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F(ConvertRunTest, TheBarCountsWholeFourMiBUnits)
+const ProgressCase kProgressCases[] = {
+    {"UnderFourMiBTheBarStaysEmptyAndTheLabelCounts",
+     {1000000, 1000000, 1000000},
+     {"Range: ", "Step: ", "Pos: ", "ShowText: ", "Size: "},
+     {"Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1", "Size: 0 / 2929Kbyte",
+      "Pos: 0", "Size: 976 / 2929Kbyte",
+      "Pos: 0", "Size: 1953 / 2929Kbyte",
+      "Pos: 0", "Size: 2929 / 2929Kbyte",
+      "Pos: 0", "ShowText: 0", "Size: 0 / 0Kbyte"}},
+    {"TheBarCountsWholeFourMiBUnits",
+     {4194304, 4194304},
+     {"Range: ", "Pos: "},
+     {"Range: 0-2", "Pos: 0", "Pos: 1", "Pos: 2", "Pos: 0"}},
+    {"FromOneHundredUnitsTheBarCountsPerCent",
+     {100000000, 400000000},
+     {"Range: ", "Pos: "},
+     {"Range: 0-100", "Pos: 0", "Pos: 20", "Pos: 100", "Pos: 0"}},
+    {"ListsOfFourGiBAndMoreStillShowTrueFigures",
+     {3000000000u, 3000000000u},
+     {"Range: ", "Pos: ", "Size: "},
+     {"Range: 0-100", "Pos: 0", "Size: 0 / 5859375Kbyte",
+      "Pos: 50", "Size: 2929687 / 5859375Kbyte",
+      "Pos: 100", "Size: 5859375 / 5859375Kbyte",
+      "Pos: 0", "Size: 0 / 0Kbyte"}},
+};
+
+class ConvertRunProgressTest : public ConvertRunTest,
+                               public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ConvertRunProgressTest, BarAndAmountFollowTheListsTotalSize)
 {
-    List("a.wav", 4194304);
-    List("b.wav", 4194304);
+    const ProgressCase& c = GetParam();
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+        List(std::string(1, static_cast<char>('a' + i)) + ".wav", c.sizes[i]);
+    }
     Run(true, false);
 
-    EXPECT_THAT(m_view.Only({"Range: ", "Pos: "}), ElementsAre("Range: 0-2", "Pos: 0", "Pos: 1", "Pos: 2", "Pos: 0"));
+    EXPECT_THAT(EventsStartingWith(m_view.events, c.prefixes), ::testing::ElementsAreArray(c.expected));
 }
 
-TEST_F(ConvertRunTest, FromOneHundredUnitsTheBarCountsPerCent)
-{
-    List("a.wav", 100000000);
-    List("b.wav", 400000000);
-    Run(true, false);
-
-    EXPECT_THAT(m_view.Only({"Range: ", "Pos: "}), ElementsAre("Range: 0-100", "Pos: 0", "Pos: 20", "Pos: 100", "Pos: 0"));
-}
-
-TEST_F(ConvertRunTest, ListsOfFourGiBAndMoreStillShowTrueFigures)
-{
-    List("a.wav", 3000000000u);
-    List("b.wav", 3000000000u);
-    Run(true, false);
-
-    EXPECT_THAT(m_view.Only({"Range: ", "Pos: ", "Size: "}),
-                ElementsAre("Range: 0-100", "Pos: 0", "Size: 0 / 5859375Kbyte",
-                            "Pos: 50", "Size: 2929687 / 5859375Kbyte",
-                            "Pos: 100", "Size: 5859375 / 5859375Kbyte",
-                            "Pos: 0", "Size: 0 / 0Kbyte"));
-}
+INSTANTIATE_TEST_SUITE_P(Sizes, ConvertRunProgressTest, ::testing::ValuesIn(kProgressCases),
+                         [](const ::testing::TestParamInfo<ProgressCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ConvertRunTest, TheTimeLabelShowsMinutesAndSecondsSinceTheStart)
 {
