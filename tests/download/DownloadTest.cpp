@@ -131,22 +131,59 @@ std::vector<std::string> WithPath(std::vector<std::string> texts, const std::str
 constexpr uint64_t kNoFile = ~0ull;
 constexpr uint64_t k4GiB = 1ull << 32;
 
+// One way out of a download. Each row names what sets it apart from a verified download of a
+// 300000-byte file to NOR flash at 0xC000 that fails, through WayOut's setters.
 struct WayOut {
-    const char* name;
-    uint64_t nFileLength;  // kNoFile: the path names no file
-    bool bVerify;
-    uint32_t dwAddress;
-    void (*script)(sim::Script&);
-    bool bStopAtStart;
-    bool bFileHeldElsewhere;
+    const char* name = "";
+    uint64_t nFileLength = kFileLength;   // kNoFile: the path names no file
+    bool bVerify = true;
+    uint32_t dwAddress = 0xC000;
+    void (*script)(sim::Script&) = [](sim::Script&) {};
+    bool bStopAtStart = false;
+    bool bFileHeldElsewhere = false;
     std::vector<std::string> boxes;
     std::vector<std::string> logs;
-    std::vector<std::string> lastCalls;  // the tail of what the device saw
-    size_t nCalls;                       // and how many calls it saw in all
-    bool bFileHeldAtClose;               // the file was still open when Close was called
-    RunOutcome outcome;
-    bool bDeviceContent = true;          // false: the device rightly complains of what it got
+    std::vector<std::string> lastCalls;   // the tail of what the device saw
+    size_t nCalls = 0;                    // and how many calls it saw in all
+    bool bFileHeldAtClose = true;         // the file was still open when Close was called
+    RunOutcome outcome = RunOutcome::Failed;
+    bool bDeviceContent = true;           // false: the device rightly complains of what it got
+
+    WayOut Plain() const { return With([](WayOut& c) { c.bVerify = false; }); }
+    WayOut File(uint64_t nLength) const { return With([nLength](WayOut& c) { c.nFileLength = nLength; }); }
+    WayOut Address(uint32_t dw) const { return With([dw](WayOut& c) { c.dwAddress = dw; }); }
+    WayOut Device(void (*fn)(sim::Script&)) const { return With([fn](WayOut& c) { c.script = fn; }); }
+    WayOut StopAtStart() const { return With([](WayOut& c) { c.bStopAtStart = true; }); }
+    WayOut FileHeldElsewhere() const { return With([](WayOut& c) { c.bFileHeldElsewhere = true; }); }
+    WayOut Boxes(std::vector<std::string> v) const { return With([&v](WayOut& c) { c.boxes = std::move(v); }); }
+    WayOut Logs(std::vector<std::string> v) const { return With([&v](WayOut& c) { c.logs = std::move(v); }); }
+    WayOut DeviceSaw(size_t n, std::vector<std::string> tail) const
+    {
+        return With([n, &tail](WayOut& c) {
+            c.nCalls = n;
+            c.lastCalls = std::move(tail);
+        });
+    }
+    WayOut FileNotOpenAtClose() const { return With([](WayOut& c) { c.bFileHeldAtClose = false; }); }
+    WayOut Ends(RunOutcome o) const { return With([o](WayOut& c) { c.outcome = o; }); }
+    WayOut DeviceComplains() const { return With([](WayOut& c) { c.bDeviceContent = false; }); }
+
+private:
+    template <class Fn>
+    WayOut With(Fn fn) const
+    {
+        WayOut c = *this;
+        fn(c);
+        return c;
+    }
 };
+
+WayOut Way(const char* pszName)
+{
+    WayOut c;
+    c.name = pszName;
+    return c;
+}
 
 void PrintTo(const WayOut& c, std::ostream* os)
 {
@@ -156,121 +193,123 @@ void PrintTo(const WayOut& c, std::ostream* os)
 const std::vector<std::string> kDataLogs = {"Log: Func: Download\r\n", "Log: File: {path}\r\n",
                                             "Log: Size: 300000Byte\r\n"};
 
-void NoScript(sim::Script&) {}
-
 const WayOut kWaysOut[] = {
-    {"DeviceNotConnected", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.bRefuseOpen = true; }, false, false,
-     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, RunOutcome::Failed},
-    {"NotConnectedComesBeforeAPathThatCannotBeOpened", kNoFile, true, 0xC000,
-     [](sim::Script& s) { s.bRefuseOpen = true; }, false, false,
-     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, RunOutcome::Failed},
-    {"FileMissing", kNoFile, true, 0xC000, NoScript, false, false,
-     {"Box: Cannot open {path}\r\n"}, {"Log: Cannot open {path}\r\n"}, {"open", "close"}, 2,
-     false, RunOutcome::Failed},
-    {"FileHeldByAnotherOpener", kFileLength, true, 0xC000, NoScript, false, true,
-     {"Box: Cannot open {path}\r\n"}, {"Log: Cannot open {path}\r\n"}, {"open", "close"}, 2,
-     true, RunOutcome::Failed},
-    {"NorAddressBelowItsLimit", kFileLength, true, 0x7FFF, NoScript, false, false,
-     {"Box: Input address over 0x00008000 for using NOR Flash!"}, {}, {"open", "close"}, 2,
-     true, RunOutcome::Failed},
-    {"FileOf4GiBIsRefusedBeforeAnythingIsSent", k4GiB, false, 0xC000, NoScript, false, false,
-     {"Box: File too large, 4 GByte or more: {path}"}, {}, {"open", "close"}, 2, true,
-     RunOutcome::Failed},
-    {"HandshakeNotSent", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[0] = 0; }, false, false,
-     {"Box: Cannot Write USB, Magic!"}, {}, {"open", "W1", "close"}, 3, true,
-     RunOutcome::Failed},
-    {"HandshakeReplyNotRead", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[1] = 0; }, false, false,
-     {"Box: Cannot Read USB, Magic!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     RunOutcome::Failed},
-    {"MagicWithAWrongFirstByte", kFileLength, true, 0xC000,
-     [](sim::Script& s) {
-         std::vector<uint8_t> reply(64, 0);
-         std::memcpy(reply.data(), "kX905 Update ver:100", 20);
-         s.handshakeReply = reply;
-     },
-     false, false, {"Box: Magic is Different!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     RunOutcome::Failed},
-    {"MagicOf19Bytes", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[1] = 19; }, false, false,
-     {"Box: Magic is Different!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     RunOutcome::Failed},
-    {"RequestNotSent", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[2] = 0; }, false, false,
-     {"Box: Cannot Write USB, Information!"}, {}, {"open", "W1", "R64", "W11", "close"}, 5, true,
-     RunOutcome::Failed},
-    {"RequestAnswerNotRead", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[3] = 0; }, false, false,
-     {"Box: Cannot Read USB, Magic!"}, {}, Concat(OpeningWords(), {"close"}), 6, true,
-     RunOutcome::Failed},
-    {"RequestRefusedWithUpperCaseW", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.byInfoAck = 'W'; }, false, false, {"Box: Flash Init Fail!"}, {},
-     Concat(OpeningWords(), {"close"}), 6, true, RunOutcome::Failed},
-    {"RequestAnswerOfOneByte", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[3] = 1; }, false, false, {"Box: Flash Init Fail!"},
-     {}, Concat(OpeningWords(), {"close"}), 6, true, RunOutcome::Failed},
-    {"PlainBlockNotSent", kFileLength, false, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W131072", "close"}, 7, true,
-     RunOutcome::Failed},
-    {"PlainSecondBlockNotSent", kFileLength, false, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[5] = 0; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"W131072", "W131072", "close"}, 8, true,
-     RunOutcome::Failed},
-    {"VerifiedChunkNotSent", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     RunOutcome::Failed},
-    {"StatusNotRead", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[5] = 0; }, false, false,
-     {"Box: Error, Cannot Read Status!"}, kDataLogs, {"W2048", "R7", "close"}, 8, true,
-     RunOutcome::Failed},
-    {"VerifyFailsInTheSecondChunk", kFileLength, true, 0xC000,
-     [](sim::Script& s) {
-         s.verifyFailAddress = 0xC805;
-         s.byVerifyWritten = 0x5A;
-         s.byVerifyRead = 0xA5;
-     },
-     false, false, {"Box: Verify Fail!, addr: 0x0000c805, wdata: 0x5a, rdata: 0xa5"}, kDataLogs,
-     {"R2", "W2048", "R7", "W2048", "R7", "close"}, 10, true, RunOutcome::Failed},
-    {"DeviceDisappearsInTheSecondBlock", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.disappearAtTransfer = 140; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"W2048", "R7", "W2048", "close"}, 143, true,
-     RunOutcome::Failed},
+    Way("DeviceNotConnected")
+        .Device([](sim::Script& s) { s.bRefuseOpen = true; })
+        .Boxes({"Box: KX905 USB Not Connect"})
+        .DeviceSaw(2, {"open", "close"}).FileNotOpenAtClose(),
+    Way("NotConnectedComesBeforeAPathThatCannotBeOpened").File(kNoFile)
+        .Device([](sim::Script& s) { s.bRefuseOpen = true; })
+        .Boxes({"Box: KX905 USB Not Connect"})
+        .DeviceSaw(2, {"open", "close"}).FileNotOpenAtClose(),
+    Way("FileMissing").File(kNoFile)
+        .Boxes({"Box: Cannot open {path}\r\n"}).Logs({"Log: Cannot open {path}\r\n"})
+        .DeviceSaw(2, {"open", "close"}).FileNotOpenAtClose(),
+    Way("FileHeldByAnotherOpener").FileHeldElsewhere()
+        .Boxes({"Box: Cannot open {path}\r\n"}).Logs({"Log: Cannot open {path}\r\n"})
+        .DeviceSaw(2, {"open", "close"}),
+    Way("NorAddressBelowItsLimit").Address(0x7FFF)
+        .Boxes({"Box: Input address over 0x00008000 for using NOR Flash!"})
+        .DeviceSaw(2, {"open", "close"}),
+    Way("FileOf4GiBIsRefusedBeforeAnythingIsSent").File(k4GiB).Plain()
+        .Boxes({"Box: File too large, 4 GByte or more: {path}"})
+        .DeviceSaw(2, {"open", "close"}),
+    Way("HandshakeNotSent")
+        .Device([](sim::Script& s) { s.shortenTransfer[0] = 0; })
+        .Boxes({"Box: Cannot Write USB, Magic!"})
+        .DeviceSaw(3, {"open", "W1", "close"}),
+    Way("HandshakeReplyNotRead")
+        .Device([](sim::Script& s) { s.shortenTransfer[1] = 0; })
+        .Boxes({"Box: Cannot Read USB, Magic!"})
+        .DeviceSaw(4, {"open", "W1", "R64", "close"}),
+    Way("MagicWithAWrongFirstByte")
+        .Device([](sim::Script& s) {
+            std::vector<uint8_t> reply(64, 0);
+            std::memcpy(reply.data(), "kX905 Update ver:100", 20);
+            s.handshakeReply = reply;
+        })
+        .Boxes({"Box: Magic is Different!"})
+        .DeviceSaw(4, {"open", "W1", "R64", "close"}),
+    Way("MagicOf19Bytes")
+        .Device([](sim::Script& s) { s.shortenTransfer[1] = 19; })
+        .Boxes({"Box: Magic is Different!"})
+        .DeviceSaw(4, {"open", "W1", "R64", "close"}),
+    Way("RequestNotSent")
+        .Device([](sim::Script& s) { s.shortenTransfer[2] = 0; })
+        .Boxes({"Box: Cannot Write USB, Information!"})
+        .DeviceSaw(5, {"open", "W1", "R64", "W11", "close"}),
+    Way("RequestAnswerNotRead")
+        .Device([](sim::Script& s) { s.shortenTransfer[3] = 0; })
+        .Boxes({"Box: Cannot Read USB, Magic!"})
+        .DeviceSaw(6, Concat(OpeningWords(), {"close"})),
+    Way("RequestRefusedWithUpperCaseW")
+        .Device([](sim::Script& s) { s.byInfoAck = 'W'; })
+        .Boxes({"Box: Flash Init Fail!"})
+        .DeviceSaw(6, Concat(OpeningWords(), {"close"})),
+    Way("RequestAnswerOfOneByte")
+        .Device([](sim::Script& s) { s.shortenTransfer[3] = 1; })
+        .Boxes({"Box: Flash Init Fail!"})
+        .DeviceSaw(6, Concat(OpeningWords(), {"close"})),
+    Way("PlainBlockNotSent").Plain()
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 0; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W131072", "close"}),
+    Way("PlainSecondBlockNotSent").Plain()
+        .Device([](sim::Script& s) { s.shortenTransfer[5] = 0; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(8, {"W131072", "W131072", "close"}),
+    Way("VerifiedChunkNotSent")
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 0; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}),
+    Way("StatusNotRead")
+        .Device([](sim::Script& s) { s.shortenTransfer[5] = 0; })
+        .Boxes({"Box: Error, Cannot Read Status!"}).Logs(kDataLogs)
+        .DeviceSaw(8, {"W2048", "R7", "close"}),
+    Way("VerifyFailsInTheSecondChunk")
+        .Device([](sim::Script& s) {
+            s.verifyFailAddress = 0xC805;
+            s.byVerifyWritten = 0x5A;
+            s.byVerifyRead = 0xA5;
+        })
+        .Boxes({"Box: Verify Fail!, addr: 0x0000c805, wdata: 0x5a, rdata: 0xa5"}).Logs(kDataLogs)
+        .DeviceSaw(10, {"R2", "W2048", "R7", "W2048", "R7", "close"}),
+    Way("DeviceDisappearsInTheSecondBlock")
+        .Device([](sim::Script& s) { s.disappearAtTransfer = 140; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(143, {"W2048", "R7", "W2048", "close"}),
     // A transfer that moved only part of its bytes fails its step as one that moved none.
-    {"RequestCutShort", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[2] = 5; }, false, false,
-     {"Box: Cannot Write USB, Information!"}, {}, {"open", "W1", "R64", "W11", "close"}, 5, true,
-     RunOutcome::Failed, false},
-    {"PlainFirstBlockCutShort", kFileLength, false, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 65536; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W131072", "close"}, 7, true,
-     RunOutcome::Failed},
-    {"PlainLastBlockCutShort", kFileLength, false, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[6] = 37855; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"W131072", "W131072", "W37856", "close"}, 9,
-     true, RunOutcome::Failed},
-    {"VerifiedChunkCutShort", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 1024; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     RunOutcome::Failed},
-    {"StopPacketCutShort", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 1000; }, true, false,
-     {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
-     {"R2", "W2048", "close"}, 7, true, RunOutcome::Stopped},
-    {"StopPacketNotSent", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, true, false,
-     {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
-     {"R2", "W2048", "close"}, 7, true, RunOutcome::Stopped},
-    {"Stopped", kFileLength, false, 0xC000, NoScript, true, false,
-     {"Box: Stop, File Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     RunOutcome::Stopped},
-    {"Completed", kFileLength, false, 0xC000, NoScript, false, false,
-     {"Ask: Download Time: 0 sec\r\n"},
-     Concat(kDataLogs, {"Log: Download Time: 0 sec\r\n", "Log:  = Complete =\r\n"}),
-     {"W131072", "W131072", "W37856", "W8", "close"}, 10, true, RunOutcome::Completed},
+    Way("RequestCutShort")
+        .Device([](sim::Script& s) { s.shortenTransfer[2] = 5; })
+        .Boxes({"Box: Cannot Write USB, Information!"})
+        .DeviceSaw(5, {"open", "W1", "R64", "W11", "close"}).DeviceComplains(),
+    Way("PlainFirstBlockCutShort").Plain()
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 65536; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W131072", "close"}),
+    Way("PlainLastBlockCutShort").Plain()
+        .Device([](sim::Script& s) { s.shortenTransfer[6] = 37855; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(9, {"W131072", "W131072", "W37856", "close"}),
+    Way("VerifiedChunkCutShort")
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 1024; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}),
+    Way("StopPacketCutShort").StopAtStart()
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 1000; })
+        .Boxes({"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}).Ends(RunOutcome::Stopped),
+    Way("StopPacketNotSent").StopAtStart()
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 0; })
+        .Boxes({"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}).Ends(RunOutcome::Stopped),
+    Way("Stopped").Plain().StopAtStart()
+        .Boxes({"Box: Stop, File Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}).Ends(RunOutcome::Stopped),
+    Way("Completed").Plain()
+        .Boxes({"Ask: Download Time: 0 sec\r\n"})
+        .Logs(Concat(kDataLogs, {"Log: Download Time: 0 sec\r\n", "Log:  = Complete =\r\n"}))
+        .DeviceSaw(10, {"W131072", "W131072", "W37856", "W8", "close"}).Ends(RunOutcome::Completed),
 };
 
 class DownloadWayOutTest : public DownloadTest, public ::testing::WithParamInterface<WayOut> {};
@@ -779,43 +818,6 @@ TEST_F(DownloadTest, FinalCommandCarriesTheHeadThatWasSentNotOneReadAgain)
     ExpectCleanEnd();
 }
 
-TEST_F(DownloadTest, FileThatShrinksIsNotReportedComplete)
-{
-    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
-    sim::Script script;
-    script.onTransfer = [&strPath](size_t nTransfer) {
-        if (nTransfer == 5) {  // block 1 on its way: someone cuts the end off the file
-            ASSERT_EQ(::truncate(strPath.c_str(), 270000), 0);
-        }
-    };
-
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Failed);
-
-    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
-    EXPECT_EQ(Words(), Concat(OpeningWords(), {"W131072", "W131072", "close"}))
-        << "nothing may be sent for a block the file could not fill";
-    ExpectCleanEnd();
-}
-
-TEST_F(DownloadTest, VerifiedFileThatShrinksSendsNothingOfTheBlockItCannotFill)
-{
-    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
-    sim::Script script;
-    script.onTransfer = [&strPath](size_t nTransfer) {
-        if (nTransfer == 140) {  // block 1 on its way: the file now ends 7856 bytes into block 2
-            ASSERT_EQ(::truncate(strPath.c_str(), 270000), 0);
-        }
-    };
-
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), RunOutcome::Failed);
-
-    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
-    EXPECT_EQ(Words(), Concat(Concat(OpeningWords(), Repeat({"W2048", "R7"}, 2 * 64)), {"close"}))
-        << "the device was sent chunks of a block the file could not fill";
-    EXPECT_EQ(m_device.DataBytes(), 2u * kBlock);
-    ExpectCleanEnd();
-}
-
 // ---- A file that another program changes while it streams -----------------------------------
 
 struct FileChange {
@@ -870,6 +872,52 @@ TEST_P(DownloadFileChangeTest, FailsInsteadOfReportingComplete)
 
 INSTANTIATE_TEST_SUITE_P(Download, DownloadFileChangeTest, ::testing::ValuesIn(kFileChanges),
                          CaseName<FileChange>);
+
+// A file cut short while it streams: the run fails at the first block the file cannot fill,
+// and sends nothing of that block.
+struct FileShrink {
+    const char* name;
+    bool bVerify;
+    size_t nAtTransfer;                 // block 1 on its way: the file now ends at 270000 bytes
+    std::vector<std::string> words;     // everything the device saw
+};
+
+void PrintTo(const FileShrink& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FileShrink kFileShrinks[] = {
+    {"Plain", false, 5, Concat(OpeningWords(), {"W131072", "W131072", "close"})},
+    // The file ends 7856 bytes into block 2: not one chunk of that block goes.
+    {"Verified", true, 140, Concat(Concat(OpeningWords(), Repeat({"W2048", "R7"}, 2 * 64)), {"close"})},
+};
+
+class DownloadFileShrinkTest : public DownloadTest,
+                               public ::testing::WithParamInterface<FileShrink> {};
+
+TEST_P(DownloadFileShrinkTest, FailsAndSendsNothingOfTheBlockItCannotFill)
+{
+    const FileShrink& c = GetParam();
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    sim::Script script;
+    script.onTransfer = [&c, &strPath](size_t nTransfer) {
+        if (nTransfer == c.nAtTransfer) {  // someone cuts the end off the file
+            ASSERT_EQ(::truncate(strPath.c_str(), 270000), 0);
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify), script), RunOutcome::Failed)
+        << "a file cut short was reported complete";
+
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
+    EXPECT_EQ(Words(), c.words) << "the device was sent data of a block the file could not fill";
+    EXPECT_EQ(m_device.DataBytes(), 2u * kBlock);
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadFileShrinkTest, ::testing::ValuesIn(kFileShrinks),
+                         CaseName<FileShrink>);
 
 // ---- A rewrite that the file's time stamps cannot show -----------------------------------------
 //
