@@ -34,7 +34,8 @@
 #include <vector>
 
 // Every read() of this test program passes through here on its way to the kernel, so that a test
-// can see where the bytes of a large read land. Reads of other sizes go by unseen.
+// can count the reads of one size and see which buffers they fill. Reads of other sizes go by
+// unseen.
 namespace readwatch {
 
 std::atomic<size_t> g_nWatchedSize{0};
@@ -234,10 +235,10 @@ TEST_F(CreateRunTest, OneFileNamedToneGivesThe25ByteImage)
 
 // ---- the copy of the sources -------------------------------------------------------------------
 
-TEST_F(CreateRunTest, CopiesEachSourceThroughOnePageAlignedBufferOfBoundedSize)
+// Memory stays bounded whatever the files' sizes. (Where the buffer starts is a matter of
+// speed, which sfs_create_bench shows.)
+TEST_F(CreateRunTest, CopiesEachSourceThroughOneBufferOfBoundedSize)
 {
-    // read() fills a buffer that starts 16 bytes past a page, as a large new[] gives it, at a
-    // quarter of the speed: the first Create of a session would crawl.
     const size_t nChunk = CreateFsRun::kCopyChunk;
     std::string big(2 * nChunk + 5, '\0');
     for (size_t i = 0; i < big.size(); ++i) {
@@ -253,9 +254,6 @@ TEST_F(CreateRunTest, CopiesEachSourceThroughOnePageAlignedBufferOfBoundedSize)
 
     EXPECT_THAT(WalkImage(ReadFile(m_image), 0), ElementsAre(Entry{"big", big}, Entry{"small", "tiny"}));
     ASSERT_EQ(readwatch::g_buffers.size(), 2u) << "the large file must go in reads of the bounded size";
-    for (const uintptr_t nBuffer : readwatch::g_buffers) {
-        EXPECT_EQ(nBuffer % 4096, 0u) << "the copy reads into a buffer off a page boundary";
-    }
     EXPECT_EQ(readwatch::g_buffers[0], readwatch::g_buffers[1]) << "one buffer serves the whole copy";
 }
 
