@@ -37,7 +37,6 @@ public:
         if (!bHanded || error) {
             return;
         }
-        // The group first: once the user is no longer root, the group cannot be changed.
         ::setfsgid(kNogroup);
         ::setfsuid(kNobody);
         m_bDropped = true;
