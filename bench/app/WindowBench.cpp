@@ -134,9 +134,9 @@ int MeasureCreateReference(const std::string& strDir, int nFiles)
     }
     SystemWorkerClock clock;
     const auto start = Clock::now();
-    const unsigned nExit = CreateFsRun(view, clock).Run({strDir + "/image.bin", 0x00020000, true});
+    const RunOutcome outcome = CreateFsRun(view, clock).Run({strDir + "/image.bin", 0x00020000, true});
     bench::Report("seconds", Seconds(Clock::now() - start));
-    bench::Report("ok", nExit == CreateFsRun::kExitDone && view.list.Size() == 0 ? 1 : 0);
+    bench::Report("ok", outcome == RunOutcome::Completed && view.list.Size() == 0 ? 1 : 0);
     return 0;
 }
 

@@ -142,11 +142,11 @@ int MeasureOne(const std::string& strPath, bool bVerify, bool bByteCheck, uint64
     if (!bByteCheck) {
         run.LeaveOutByteCheck();
     }
-    const DownloadOutcome outcome = run.Run(settings);
+    const RunOutcome outcome = run.Run(settings);
     const double dSeconds = bench::SecondsSince(start);
     const long nPeakAfter = bench::PeakResidentKiB();
 
-    if (outcome != DownloadOutcome::Completed || pDevice->DataBytes() != kFileLength) {
+    if (outcome != RunOutcome::Completed || pDevice->DataBytes() != kFileLength) {
         std::fprintf(stderr, "the device did not receive the whole file: %llu of %llu bytes\n",
                      static_cast<unsigned long long>(pDevice->DataBytes()),
                      static_cast<unsigned long long>(kFileLength));

@@ -112,7 +112,7 @@ int MeasureCreate(const std::vector<std::string>& paths, const std::string& strO
     }
     SystemWorkerClock clock;
     const CreateFsSettings settings{strOutput, kBase, false};
-    return CreateFsRun(view, clock).Run(settings) == CreateFsRun::kExitDone ? 0 : 1;
+    return CreateFsRun(view, clock).Run(settings) == RunOutcome::Completed ? 0 : 1;
 }
 
 // ---- The parent --------------------------------------------------------------------------------

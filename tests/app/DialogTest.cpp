@@ -7,6 +7,7 @@
 #include "app/DialogViews.h"
 #include "app/ResourceIds.h"
 #include "app/Version.h"
+#include "VersionCaption.h"
 #include "ui/UiCall.h"
 
 #include "DialogFixture.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -86,7 +88,7 @@ TEST_F(DialogTest, FirstDisplayShowsTheDownloadPageOnly)
 {
     EXPECT_EQ(ShownIds(), Union({kShared, kDownloadAlways, {IDC_DOWNLOAD}}))
         << "the first display shows another set of controls (CH and the channel list must be hidden)";
-    EXPECT_EQ(m_pDlg->GetTitle(), "KX905 Flashdesk v1.25");
+    EXPECT_EQ(m_pDlg->GetTitle(), VersionCaption());
     EXPECT_EQ(m_pDlg->GetClientSize(), m_pDlg->ConvertDialogToPixels(wxSize(180, 283)));
     EXPECT_FALSE(m_pDlg->HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(m_pDlg->HasFlag(wxMAXIMIZE_BOX));
@@ -361,36 +363,61 @@ TEST_F(DialogTest, AddressFieldTakesOnlyHexDigitsAndKeepsItsTenCharacters)
     EXPECT_EQ(field.GetValue().length(), 10u);
 }
 
-TEST_F(DialogTest, EscEndsTheDialogWithoutAnExchange)
+// The three ways a user ends the dialog: Esc and the close box drop what was typed, Enter in
+// the path field takes it.
+enum class Ending { Esc, CloseBox, EnterInThePathField };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    int nResult;                // how the dialog ends
+    const char* pszPath;        // the Download path the dialog holds afterwards
+    const char* pszResultFailure;
+    const char* pszPathFailure;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os)
 {
-    const int nResult = RunModal([this] {
-        CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
-        Key(WXK_ESCAPE);
-    });
-    EXPECT_EQ(nResult, wxID_CANCEL) << "Esc did not end the program";
-    EXPECT_EQ(m_pDlg->m_strDownloadPath, "");
+    *os << c.name;
 }
 
-TEST_F(DialogTest, CloseBoxEndsTheDialogWithoutAnExchange)
+const EndingCase kEndingCases[] = {
+    {"EscEndsTheDialogWithoutAnExchange", Ending::Esc, wxID_CANCEL, "",
+     "Esc did not end the program", "Esc took the typed path"},
+    {"CloseBoxEndsTheDialogWithoutAnExchange", Ending::CloseBox, wxID_CANCEL, "",
+     "the close box did not end the program", "the close box took the typed path"},
+    {"EnterInThePathFieldEndsTheDialogAfterAnExchange", Ending::EnterInThePathField, wxID_OK, "/d.bin",
+     "Enter in the path field did not end the program", "Enter ended without taking the typed path"},
+};
+
+class DialogEndingTest : public DialogTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(DialogEndingTest, EndsTheDialog)
 {
-    const int nResult = RunModal([this] {
-        CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
-        m_pDlg->Close();
+    const EndingCase& c = GetParam();
+    const int nResult = RunModal([this, &c] {
+        switch (c.ending) {
+        case Ending::Esc:
+            CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
+            Key(WXK_ESCAPE);
+            break;
+        case Ending::CloseBox:
+            CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->ChangeValue("/data/typed.bin");
+            m_pDlg->Close();
+            break;
+        case Ending::EnterInThePathField:
+            FocusOn(IDC_DOWNLOAD_PATH);
+            Type("/d.bin");
+            Key(WXK_RETURN);
+            break;
+        }
     });
-    EXPECT_EQ(nResult, wxID_CANCEL);
-    EXPECT_EQ(m_pDlg->m_strDownloadPath, "");
+    EXPECT_EQ(nResult, c.nResult) << c.pszResultFailure;
+    EXPECT_EQ(m_pDlg->m_strDownloadPath, c.pszPath) << c.pszPathFailure;
 }
 
-TEST_F(DialogTest, EnterInThePathFieldEndsTheDialogAfterAnExchange)
-{
-    const int nResult = RunModal([this] {
-        FocusOn(IDC_DOWNLOAD_PATH);
-        Type("/d.bin");
-        Key(WXK_RETURN);
-    });
-    EXPECT_EQ(nResult, wxID_OK) << "Enter in the path field did not end the program";
-    EXPECT_EQ(m_pDlg->m_strDownloadPath, "/d.bin") << "Enter ended without taking the typed path";
-}
+INSTANTIATE_TEST_SUITE_P(Ways, DialogEndingTest, ::testing::ValuesIn(kEndingCases),
+                         [](const ::testing::TestParamInfo<EndingCase>& p) { return std::string(p.param.name); });
 
 TEST_F(DialogTest, EnterOnAFocusedButtonPressesItAndLogPanesSwallowEnterAndEsc)
 {

@@ -8,6 +8,7 @@
 #include "controls/FileListRows.h"
 
 #include "DialogFixture.h"
+#include "VersionCaption.h"
 #include "GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-const char kTitle[] = "KX905 Flashdesk v1.25";
+const std::string kTitle = VersionCaption();
 
 class HandlersTest : public DialogFixture {
 protected:

@@ -3,6 +3,7 @@
 #include "BinaryFolder.h"
 #include "GuiTest.h"
 #include "TempFolder.h"
+#include "VersionCaption.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +33,7 @@ extern char** environ;
 
 namespace {
 
-const char kCaption[] = "KX905 Flashdesk v1.25";
+const std::string kCaption = VersionCaption();
 // The caption of the program's message boxes: its file's name without extension.
 const char kBoxCaption[] = "KX905";
 const char kLoaderBoxCaption[] = "Error";
@@ -219,35 +221,64 @@ protected:
     UserInput m_input;
 };
 
-TEST_F(ProgramTest, EscEndsTheProgram)
+// The three ways a user ends the program from its dialog.
+enum class Ending { Esc, EnterInThePathField, CloseBox };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    const char* pszFailure;  // what the user saw go wrong
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os)
 {
-    Start();
-    m_input.SendKey(WXK_ESCAPE);
-    EXPECT_TRUE(Ends()) << "the program did not end on Esc";
+    *os << c.name;
 }
 
-TEST_F(ProgramTest, EnterInTheDownloadPathFieldEndsTheProgram)
+const EndingCase kEndingCases[] = {
+    {"Esc", Ending::Esc, "the program did not end on Esc"},
+    {"EnterInTheDownloadPathField", Ending::EnterInThePathField, "the program did not end on Enter"},
+    {"CloseBox", Ending::CloseBox, "the program did not end by its close box"},
+};
+
+class ProgramEndingTest : public ProgramTest, public ::testing::WithParamInterface<EndingCase> {
+protected:
+    // The window manager's message for a click on the close box.
+    void SendCloseBox()
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_dialog;
+        event.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_pDisplay, m_dialog, False, NoEventMask, &event);
+        XFlush(m_pDisplay);
+    }
+};
+
+TEST_P(ProgramEndingTest, EndsTheProgram)
 {
-    // The path field has the focus when the dialog opens.
+    const EndingCase& c = GetParam();
     Start();
-    m_input.SendKey(WXK_RETURN);
-    EXPECT_TRUE(Ends()) << "the program did not end on Enter";
+    switch (c.ending) {
+    case Ending::Esc:
+        m_input.SendKey(WXK_ESCAPE);
+        break;
+    case Ending::EnterInThePathField:
+        // The path field has the focus when the dialog opens.
+        m_input.SendKey(WXK_RETURN);
+        break;
+    case Ending::CloseBox:
+        SendCloseBox();
+        break;
+    }
+    EXPECT_TRUE(Ends()) << c.pszFailure;
 }
 
-TEST_F(ProgramTest, CloseBoxEndsTheProgram)
-{
-    Start();
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = m_dialog;
-    event.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(m_pDisplay, m_dialog, False, NoEventMask, &event);
-    XFlush(m_pDisplay);
-    EXPECT_TRUE(Ends()) << "the program did not end by its close box";
-}
+INSTANTIATE_TEST_SUITE_P(Ways, ProgramEndingTest, ::testing::ValuesIn(kEndingCases),
+                         [](const ::testing::TestParamInfo<EndingCase>& p) { return std::string(p.param.name); });
 
 // A scratch folder with a file to download and room for the simulated device's report.
 class Scratch {

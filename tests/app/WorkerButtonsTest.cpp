@@ -3,6 +3,7 @@
 // through the dialog's controls. The transfer library that the download loads is the simulated
 // KX905 device, beside which this test sits.
 #include "app/CKX905Dlg.h"
+#include "VersionCaption.h"
 #include "app/ResourceIds.h"
 #include "ui/LocaleText.h"
 #include "ui/UiCall.h"
@@ -11,6 +12,7 @@
 #include "DownloadSupport.h"
 #include "GuiTest.h"
 #include "SimDeviceAccess.h"
+#include "VersionCaption.h"
 #include "WavFiles.h"
 
 #include <X11/Xlib.h>
@@ -30,7 +32,7 @@
 
 namespace {
 
-const char kTitle[] = "KX905 Flashdesk v1.25";
+const std::string kTitle = VersionCaption();
 
 // With KX905_SCREENSHOT_DIR set, saves what the screen shows of the window there as a PNG,
 // taken by ImageMagick's import from the X server the test runs on.

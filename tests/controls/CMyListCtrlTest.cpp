@@ -327,7 +327,7 @@ TEST_F(ListTest, RemovingARowTheUserRemovedAlreadyLeavesItsNeighbours)
         << "the worker's removal of a row that was gone took another row with it";
 }
 
-TEST_F(ListTest, WorkerEditsWhileTheUserEdits)
+TEST_F(ListTest, RowsStayNumberedAndInOrderWhileAWorkerAndTheUserEditAtOnce)
 {
     // A worker appends (like Convert moving results) and removes the rows it took (like Create
     // with auto-move), each through FileListRows, while the user adds and removes rows.

@@ -141,7 +141,7 @@ TEST_F(PaneTest, AppendsFromAWorkerLandWholeAndInOrder)
     EXPECT_EQ(Text(), strExpected);
 }
 
-TEST_F(PaneTest, MouseStillSelects)
+TEST_F(PaneTest, DraggingTheMouseOverTheTextSelectsIt)
 {
     m_pPane->Append("a line to select with the mouse\r\n");
     ASSERT_TRUE(PumpUntil([this] { return IsShown(10); }));

@@ -103,28 +103,51 @@ int CountNear(const wxImage& image, int nFromX, int nToX, const wxColour& cr)
     return n;
 }
 
+// The bar under test, counting the times it asks to be painted again. Whether a change paints
+// is read from these requests, which are made at once, rather than from paints that the display
+// server brings when it will: a wait for paints that do not come can only end on a timer.
+class CountingProgressCtrl : public CTextProgressCtrl {
+public:
+    using CTextProgressCtrl::CTextProgressCtrl;
+
+    void Refresh(bool bEraseBackground = true, const wxRect* pRect = nullptr) override
+    {
+        ++nInvalidations;
+        bPaintDue = true;
+        CTextProgressCtrl::Refresh(bEraseBackground, pRect);
+    }
+
+    int nInvalidations = 0;
+    bool bPaintDue = false;  // asked for a paint that has not come yet
+};
+
 class ProgressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pBar = new CTextProgressCtrl(m_window.Panel(), wxID_ANY, wxPoint(10, 10), wxDefaultSize,
+        m_pBar = new CountingProgressCtrl(m_window.Panel(), wxID_ANY, wxPoint(10, 10), wxDefaultSize,
                                        wxBORDER_NONE);
         m_pBar->SetClientSize(kClient);
         m_pBar->SetBarColour(kBar);
         m_pBar->SetBkColour(kBk);
         m_pBar->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
             ++m_nPaints;
+            m_pBar->bPaintDue = false;  // before the bar's own handler, which may ask again
             event.Skip();
         });
         m_window.Show();
         PumpUntil([this] { return m_nPaints > 0; });
     }
 
+    // Waits until the bar has had the paint it asked for last, if any. False when it never
+    // stops asking.
+    bool Settle() { return PumpUntil([this] { return !m_pBar->bPaintDue; }); }
+
     // Whether the bar paints after fn, at least once, waiting for it as long as it takes.
     // pnWithin receives the paints that happened before fn returned.
     bool Repaints(const std::function<void()>& fn, int* pnWithin = nullptr)
     {
-        PumpUntilNoPaint();
+        Settle();
         m_nPaints = 0;
         fn();
         if (pnWithin != nullptr) {
@@ -133,18 +156,20 @@ protected:
         return PumpUntil([this] { return m_nPaints > 0; });
     }
 
-    // Whether the bar stays unpainted after fn, once everything has settled.
+    // Whether the bar asks for no paint in fn, nor in the paints that follow it: a bar whose
+    // paint asks for the next one never settles.
     bool PaintsNothing(const std::function<void()>& fn)
     {
-        PumpUntilNoPaint();
-        m_nPaints = 0;
+        if (!Settle()) {
+            return false;
+        }
+        m_pBar->nInvalidations = 0;
         fn();
-        PumpUntilNoPaint();
-        return m_nPaints == 0;
+        return Settle() && m_pBar->nInvalidations == 0;
     }
 
     TestWindow m_window{400, 200};
-    CTextProgressCtrl* m_pBar = nullptr;
+    CountingProgressCtrl* m_pBar = nullptr;
     int m_nPaints = 0;
 };
 
@@ -306,7 +331,7 @@ TEST_F(ProgressTest, AWorkerSteppingWithoutPauseSeesTheBarPaintedAsItGoes)
     constexpr int kPaintsWanted = 3;
     m_pBar->SetRange(0, kSteps);
     m_pBar->SetPos(0);
-    ASSERT_TRUE(PumpUntilNoPaint());
+    ASSERT_TRUE(Settle());
     m_nPaints = 0;
 
     // The worker reads the paints in the same carried call as its step, on the user-interface
@@ -357,7 +382,7 @@ TEST_F(ProgressTest, SettersRepaintNothing)
     }));
 }
 
-TEST_F(ProgressTest, StepAndStepIt)
+TEST_F(ProgressTest, StepItMovesByTheStepAndTheSettersGiveTheOldValue)
 {
     EXPECT_EQ(m_pBar->SetStep(5), 1);
     EXPECT_EQ(m_pBar->SetPos(10), 0);

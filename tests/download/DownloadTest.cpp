@@ -27,7 +27,7 @@ constexpr uint32_t kFileLength = 300000;  // three blocks, the last of 37856 byt
 
 class DownloadTest : public ::testing::Test {
 protected:
-    DownloadOutcome RunDownload(const DownloadSettings& settings, const sim::Script& script = {})
+    RunOutcome RunDownload(const DownloadSettings& settings, const sim::Script& script = {})
     {
         m_device.Reset(script);
         m_bDownloading = true;  // the Download button's doing, before the worker starts
@@ -131,22 +131,59 @@ std::vector<std::string> WithPath(std::vector<std::string> texts, const std::str
 constexpr uint64_t kNoFile = ~0ull;
 constexpr uint64_t k4GiB = 1ull << 32;
 
+// One way out of a download. Each row names what sets it apart from a verified download of a
+// 300000-byte file to NOR flash at 0xC000 that fails, through WayOut's setters.
 struct WayOut {
-    const char* name;
-    uint64_t nFileLength;  // kNoFile: the path names no file
-    bool bVerify;
-    uint32_t dwAddress;
-    void (*script)(sim::Script&);
-    bool bStopAtStart;
-    bool bFileHeldElsewhere;
+    const char* name = "";
+    uint64_t nFileLength = kFileLength;   // kNoFile: the path names no file
+    bool bVerify = true;
+    uint32_t dwAddress = 0xC000;
+    void (*script)(sim::Script&) = [](sim::Script&) {};
+    bool bStopAtStart = false;
+    bool bFileHeldElsewhere = false;
     std::vector<std::string> boxes;
     std::vector<std::string> logs;
-    std::vector<std::string> lastCalls;  // the tail of what the device saw
-    size_t nCalls;                       // and how many calls it saw in all
-    bool bFileHeldAtClose;               // the file was still open when Close was called
-    DownloadOutcome outcome;
-    bool bDeviceContent = true;          // false: the device rightly complains of what it got
+    std::vector<std::string> lastCalls;   // the tail of what the device saw
+    size_t nCalls = 0;                    // and how many calls it saw in all
+    bool bFileHeldAtClose = true;         // the file was still open when Close was called
+    RunOutcome outcome = RunOutcome::Failed;
+    bool bDeviceContent = true;           // false: the device rightly complains of what it got
+
+    WayOut Plain() const { return With([](WayOut& c) { c.bVerify = false; }); }
+    WayOut File(uint64_t nLength) const { return With([nLength](WayOut& c) { c.nFileLength = nLength; }); }
+    WayOut Address(uint32_t dw) const { return With([dw](WayOut& c) { c.dwAddress = dw; }); }
+    WayOut Device(void (*fn)(sim::Script&)) const { return With([fn](WayOut& c) { c.script = fn; }); }
+    WayOut StopAtStart() const { return With([](WayOut& c) { c.bStopAtStart = true; }); }
+    WayOut FileHeldElsewhere() const { return With([](WayOut& c) { c.bFileHeldElsewhere = true; }); }
+    WayOut Boxes(std::vector<std::string> v) const { return With([&v](WayOut& c) { c.boxes = std::move(v); }); }
+    WayOut Logs(std::vector<std::string> v) const { return With([&v](WayOut& c) { c.logs = std::move(v); }); }
+    WayOut DeviceSaw(size_t n, std::vector<std::string> tail) const
+    {
+        return With([n, &tail](WayOut& c) {
+            c.nCalls = n;
+            c.lastCalls = std::move(tail);
+        });
+    }
+    WayOut FileNotOpenAtClose() const { return With([](WayOut& c) { c.bFileHeldAtClose = false; }); }
+    WayOut Ends(RunOutcome o) const { return With([o](WayOut& c) { c.outcome = o; }); }
+    WayOut DeviceComplains() const { return With([](WayOut& c) { c.bDeviceContent = false; }); }
+
+private:
+    template <class Fn>
+    WayOut With(Fn fn) const
+    {
+        WayOut c = *this;
+        fn(c);
+        return c;
+    }
 };
+
+WayOut Way(const char* pszName)
+{
+    WayOut c;
+    c.name = pszName;
+    return c;
+}
 
 void PrintTo(const WayOut& c, std::ostream* os)
 {
@@ -156,121 +193,123 @@ void PrintTo(const WayOut& c, std::ostream* os)
 const std::vector<std::string> kDataLogs = {"Log: Func: Download\r\n", "Log: File: {path}\r\n",
                                             "Log: Size: 300000Byte\r\n"};
 
-void NoScript(sim::Script&) {}
-
 const WayOut kWaysOut[] = {
-    {"DeviceNotConnected", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.bRefuseOpen = true; }, false, false,
-     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, DownloadOutcome::Failed},
-    {"NotConnectedComesBeforeAPathThatCannotBeOpened", kNoFile, true, 0xC000,
-     [](sim::Script& s) { s.bRefuseOpen = true; }, false, false,
-     {"Box: KX905 USB Not Connect"}, {}, {"open", "close"}, 2, false, DownloadOutcome::Failed},
-    {"FileMissing", kNoFile, true, 0xC000, NoScript, false, false,
-     {"Box: Cannot open {path}\r\n"}, {"Log: Cannot open {path}\r\n"}, {"open", "close"}, 2,
-     false, DownloadOutcome::Failed},
-    {"FileHeldByAnotherOpener", kFileLength, true, 0xC000, NoScript, false, true,
-     {"Box: Cannot open {path}\r\n"}, {"Log: Cannot open {path}\r\n"}, {"open", "close"}, 2,
-     true, DownloadOutcome::Failed},
-    {"NorAddressBelowItsLimit", kFileLength, true, 0x7FFF, NoScript, false, false,
-     {"Box: Input address over 0x00008000 for using NOR Flash!"}, {}, {"open", "close"}, 2,
-     true, DownloadOutcome::Failed},
-    {"FileOf4GiBIsRefusedBeforeAnythingIsSent", k4GiB, false, 0xC000, NoScript, false, false,
-     {"Box: File too large, 4 GByte or more: {path}"}, {}, {"open", "close"}, 2, true,
-     DownloadOutcome::Failed},
-    {"HandshakeNotSent", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[0] = 0; }, false, false,
-     {"Box: Cannot Write USB, Magic!"}, {}, {"open", "W1", "close"}, 3, true,
-     DownloadOutcome::Failed},
-    {"HandshakeReplyNotRead", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[1] = 0; }, false, false,
-     {"Box: Cannot Read USB, Magic!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     DownloadOutcome::Failed},
-    {"MagicWithAWrongFirstByte", kFileLength, true, 0xC000,
-     [](sim::Script& s) {
-         std::vector<uint8_t> reply(64, 0);
-         std::memcpy(reply.data(), "kX905 Update ver:100", 20);
-         s.handshakeReply = reply;
-     },
-     false, false, {"Box: Magic is Different!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     DownloadOutcome::Failed},
-    {"MagicOf19Bytes", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[1] = 19; }, false, false,
-     {"Box: Magic is Different!"}, {}, {"open", "W1", "R64", "close"}, 4, true,
-     DownloadOutcome::Failed},
-    {"RequestNotSent", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[2] = 0; }, false, false,
-     {"Box: Cannot Write USB, Information!"}, {}, {"open", "W1", "R64", "W11", "close"}, 5, true,
-     DownloadOutcome::Failed},
-    {"RequestAnswerNotRead", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[3] = 0; }, false, false,
-     {"Box: Cannot Read USB, Magic!"}, {}, Concat(OpeningWords(), {"close"}), 6, true,
-     DownloadOutcome::Failed},
-    {"RequestRefusedWithUpperCaseW", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.byInfoAck = 'W'; }, false, false, {"Box: Flash Init Fail!"}, {},
-     Concat(OpeningWords(), {"close"}), 6, true, DownloadOutcome::Failed},
-    {"RequestAnswerOfOneByte", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[3] = 1; }, false, false, {"Box: Flash Init Fail!"},
-     {}, Concat(OpeningWords(), {"close"}), 6, true, DownloadOutcome::Failed},
-    {"PlainBlockNotSent", kFileLength, false, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W131072", "close"}, 7, true,
-     DownloadOutcome::Failed},
-    {"PlainSecondBlockNotSent", kFileLength, false, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[5] = 0; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"W131072", "W131072", "close"}, 8, true,
-     DownloadOutcome::Failed},
-    {"VerifiedChunkNotSent", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     DownloadOutcome::Failed},
-    {"StatusNotRead", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[5] = 0; }, false, false,
-     {"Box: Error, Cannot Read Status!"}, kDataLogs, {"W2048", "R7", "close"}, 8, true,
-     DownloadOutcome::Failed},
-    {"VerifyFailsInTheSecondChunk", kFileLength, true, 0xC000,
-     [](sim::Script& s) {
-         s.verifyFailAddress = 0xC805;
-         s.byVerifyWritten = 0x5A;
-         s.byVerifyRead = 0xA5;
-     },
-     false, false, {"Box: Verify Fail!, addr: 0x0000c805, wdata: 0x5a, rdata: 0xa5"}, kDataLogs,
-     {"R2", "W2048", "R7", "W2048", "R7", "close"}, 10, true, DownloadOutcome::Failed},
-    {"DeviceDisappearsInTheSecondBlock", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.disappearAtTransfer = 140; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"W2048", "R7", "W2048", "close"}, 143, true,
-     DownloadOutcome::Failed},
+    Way("DeviceNotConnected")
+        .Device([](sim::Script& s) { s.bRefuseOpen = true; })
+        .Boxes({"Box: KX905 USB Not Connect"})
+        .DeviceSaw(2, {"open", "close"}).FileNotOpenAtClose(),
+    Way("NotConnectedComesBeforeAPathThatCannotBeOpened").File(kNoFile)
+        .Device([](sim::Script& s) { s.bRefuseOpen = true; })
+        .Boxes({"Box: KX905 USB Not Connect"})
+        .DeviceSaw(2, {"open", "close"}).FileNotOpenAtClose(),
+    Way("FileMissing").File(kNoFile)
+        .Boxes({"Box: Cannot open {path}\r\n"}).Logs({"Log: Cannot open {path}\r\n"})
+        .DeviceSaw(2, {"open", "close"}).FileNotOpenAtClose(),
+    Way("FileHeldByAnotherOpener").FileHeldElsewhere()
+        .Boxes({"Box: Cannot open {path}\r\n"}).Logs({"Log: Cannot open {path}\r\n"})
+        .DeviceSaw(2, {"open", "close"}),
+    Way("NorAddressBelowItsLimit").Address(0x7FFF)
+        .Boxes({"Box: Input address over 0x00008000 for using NOR Flash!"})
+        .DeviceSaw(2, {"open", "close"}),
+    Way("FileOf4GiBIsRefusedBeforeAnythingIsSent").File(k4GiB).Plain()
+        .Boxes({"Box: File too large, 4 GByte or more: {path}"})
+        .DeviceSaw(2, {"open", "close"}),
+    Way("HandshakeNotSent")
+        .Device([](sim::Script& s) { s.shortenTransfer[0] = 0; })
+        .Boxes({"Box: Cannot Write USB, Magic!"})
+        .DeviceSaw(3, {"open", "W1", "close"}),
+    Way("HandshakeReplyNotRead")
+        .Device([](sim::Script& s) { s.shortenTransfer[1] = 0; })
+        .Boxes({"Box: Cannot Read USB, Magic!"})
+        .DeviceSaw(4, {"open", "W1", "R64", "close"}),
+    Way("MagicWithAWrongFirstByte")
+        .Device([](sim::Script& s) {
+            std::vector<uint8_t> reply(64, 0);
+            std::memcpy(reply.data(), "kX905 Update ver:100", 20);
+            s.handshakeReply = reply;
+        })
+        .Boxes({"Box: Magic is Different!"})
+        .DeviceSaw(4, {"open", "W1", "R64", "close"}),
+    Way("MagicOf19Bytes")
+        .Device([](sim::Script& s) { s.shortenTransfer[1] = 19; })
+        .Boxes({"Box: Magic is Different!"})
+        .DeviceSaw(4, {"open", "W1", "R64", "close"}),
+    Way("RequestNotSent")
+        .Device([](sim::Script& s) { s.shortenTransfer[2] = 0; })
+        .Boxes({"Box: Cannot Write USB, Information!"})
+        .DeviceSaw(5, {"open", "W1", "R64", "W11", "close"}),
+    Way("RequestAnswerNotRead")
+        .Device([](sim::Script& s) { s.shortenTransfer[3] = 0; })
+        .Boxes({"Box: Cannot Read USB, Magic!"})
+        .DeviceSaw(6, Concat(OpeningWords(), {"close"})),
+    Way("RequestRefusedWithUpperCaseW")
+        .Device([](sim::Script& s) { s.byInfoAck = 'W'; })
+        .Boxes({"Box: Flash Init Fail!"})
+        .DeviceSaw(6, Concat(OpeningWords(), {"close"})),
+    Way("RequestAnswerOfOneByte")
+        .Device([](sim::Script& s) { s.shortenTransfer[3] = 1; })
+        .Boxes({"Box: Flash Init Fail!"})
+        .DeviceSaw(6, Concat(OpeningWords(), {"close"})),
+    Way("PlainBlockNotSent").Plain()
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 0; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W131072", "close"}),
+    Way("PlainSecondBlockNotSent").Plain()
+        .Device([](sim::Script& s) { s.shortenTransfer[5] = 0; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(8, {"W131072", "W131072", "close"}),
+    Way("VerifiedChunkNotSent")
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 0; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}),
+    Way("StatusNotRead")
+        .Device([](sim::Script& s) { s.shortenTransfer[5] = 0; })
+        .Boxes({"Box: Error, Cannot Read Status!"}).Logs(kDataLogs)
+        .DeviceSaw(8, {"W2048", "R7", "close"}),
+    Way("VerifyFailsInTheSecondChunk")
+        .Device([](sim::Script& s) {
+            s.verifyFailAddress = 0xC805;
+            s.byVerifyWritten = 0x5A;
+            s.byVerifyRead = 0xA5;
+        })
+        .Boxes({"Box: Verify Fail!, addr: 0x0000c805, wdata: 0x5a, rdata: 0xa5"}).Logs(kDataLogs)
+        .DeviceSaw(10, {"R2", "W2048", "R7", "W2048", "R7", "close"}),
+    Way("DeviceDisappearsInTheSecondBlock")
+        .Device([](sim::Script& s) { s.disappearAtTransfer = 140; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(143, {"W2048", "R7", "W2048", "close"}),
     // A transfer that moved only part of its bytes fails its step as one that moved none.
-    {"RequestCutShort", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[2] = 5; }, false, false,
-     {"Box: Cannot Write USB, Information!"}, {}, {"open", "W1", "R64", "W11", "close"}, 5, true,
-     DownloadOutcome::Failed, false},
-    {"PlainFirstBlockCutShort", kFileLength, false, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 65536; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W131072", "close"}, 7, true,
-     DownloadOutcome::Failed},
-    {"PlainLastBlockCutShort", kFileLength, false, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[6] = 37855; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"W131072", "W131072", "W37856", "close"}, 9,
-     true, DownloadOutcome::Failed},
-    {"VerifiedChunkCutShort", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 1024; }, false, false,
-     {"Box: Error, Cannot Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     DownloadOutcome::Failed},
-    {"StopPacketCutShort", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 1000; }, true, false,
-     {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
-     {"R2", "W2048", "close"}, 7, true, DownloadOutcome::Stopped},
-    {"StopPacketNotSent", kFileLength, true, 0xC000,
-     [](sim::Script& s) { s.shortenTransfer[4] = 0; }, true, false,
-     {"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}, kDataLogs,
-     {"R2", "W2048", "close"}, 7, true, DownloadOutcome::Stopped},
-    {"Stopped", kFileLength, false, 0xC000, NoScript, true, false,
-     {"Box: Stop, File Download!"}, kDataLogs, {"R2", "W2048", "close"}, 7, true,
-     DownloadOutcome::Stopped},
-    {"Completed", kFileLength, false, 0xC000, NoScript, false, false,
-     {"Ask: Download Time: 0 sec\r\n"},
-     Concat(kDataLogs, {"Log: Download Time: 0 sec\r\n", "Log:  = Complete =\r\n"}),
-     {"W131072", "W131072", "W37856", "W8", "close"}, 10, true, DownloadOutcome::Completed},
+    Way("RequestCutShort")
+        .Device([](sim::Script& s) { s.shortenTransfer[2] = 5; })
+        .Boxes({"Box: Cannot Write USB, Information!"})
+        .DeviceSaw(5, {"open", "W1", "R64", "W11", "close"}).DeviceComplains(),
+    Way("PlainFirstBlockCutShort").Plain()
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 65536; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W131072", "close"}),
+    Way("PlainLastBlockCutShort").Plain()
+        .Device([](sim::Script& s) { s.shortenTransfer[6] = 37855; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(9, {"W131072", "W131072", "W37856", "close"}),
+    Way("VerifiedChunkCutShort")
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 1024; })
+        .Boxes({"Box: Error, Cannot Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}),
+    Way("StopPacketCutShort").StopAtStart()
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 1000; })
+        .Boxes({"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}).Ends(RunOutcome::Stopped),
+    Way("StopPacketNotSent").StopAtStart()
+        .Device([](sim::Script& s) { s.shortenTransfer[4] = 0; })
+        .Boxes({"Box: Cannot Write USB, Stop!", "Box: Stop, File Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}).Ends(RunOutcome::Stopped),
+    Way("Stopped").Plain().StopAtStart()
+        .Boxes({"Box: Stop, File Download!"}).Logs(kDataLogs)
+        .DeviceSaw(7, {"R2", "W2048", "close"}).Ends(RunOutcome::Stopped),
+    Way("Completed").Plain()
+        .Boxes({"Ask: Download Time: 0 sec\r\n"})
+        .Logs(Concat(kDataLogs, {"Log: Download Time: 0 sec\r\n", "Log:  = Complete =\r\n"}))
+        .DeviceSaw(10, {"W131072", "W131072", "W37856", "W8", "close"}).Ends(RunOutcome::Completed),
 };
 
 class DownloadWayOutTest : public DownloadTest, public ::testing::WithParamInterface<WayOut> {};
@@ -356,7 +395,7 @@ TEST_P(DownloadSpecialFileTest, IsRefusedLikeAFileThatCannotBeOpened)
 {
     const std::string strPath = GetParam().make(m_folder);
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Failed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Failed);
 
     EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Cannot open " + strPath + "\r\n"});
     EXPECT_EQ(m_view.Logs(), std::vector<std::string>{"Log: Cannot open " + strPath + "\r\n"});
@@ -403,7 +442,7 @@ TEST_P(DownloadBoundaryTest, SendsTheFileInBlocksAndChunksAndTheFlashHoldsIt)
     std::vector<uint8_t> bytes = TestPattern(c.nLength, c.nLength);
     const std::string strPath = m_folder.WriteFile("data.bin", bytes);
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), RunOutcome::Completed);
 
     std::vector<std::string> expected = OpeningWords();
     for (const auto& [nTimes, nBytes] : c.dataWrites) {
@@ -433,7 +472,7 @@ TEST_F(DownloadTest, EmptyFileCompletesAtOnceAfterThePause)
     const std::string strPath = m_folder.WriteFile("empty.bin", {});
     m_view.bAnswerYes = false;
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true)), RunOutcome::Completed);
 
     EXPECT_EQ(m_view.events,
               Concat({"StopButton", "Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1",
@@ -503,7 +542,7 @@ TEST_P(DownloadInfoTest, RequestNamesTheFlashAddressSizeAndMode)
     settings.target = c.target;
     settings.bVerify = c.bVerify;
 
-    EXPECT_EQ(RunDownload(settings), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(settings), RunOutcome::Completed);
 
     EXPECT_EQ(Hex(InfoPacket()), c.info);
     if (c.flash) {
@@ -525,7 +564,7 @@ TEST_P(DownloadStopTest, StopBeforeTheFirstBlockSendsOnlyTheStopPacket)
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
     m_nStopFlag = 1;  // clicked during the handshake
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, GetParam())), DownloadOutcome::Stopped);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, GetParam())), RunOutcome::Stopped);
 
     EXPECT_EQ(Words(), Concat(OpeningWords(), {"W2048", "close"}));
     std::vector<uint8_t> stopPacket(2048, 0);
@@ -550,7 +589,7 @@ TEST_P(DownloadStopTest, StopMidStreamTakesThePlaceOfTheNextBlock)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), DownloadOutcome::Stopped);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), RunOutcome::Stopped);
 
     const std::vector<std::string> firstBlock =
         bVerify ? Repeat({"W2048", "R7"}, 64) : std::vector<std::string>{"W131072"};
@@ -584,7 +623,7 @@ TEST_F(DownloadTest, StopFromAnotherThreadLandsOnABlockBoundary)
         m_nStopFlag.store(1);
     });
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Stopped);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), RunOutcome::Stopped);
     stopper.join();
 
     EXPECT_TRUE(m_device.StopReceived());
@@ -606,7 +645,7 @@ TEST_F(DownloadTest, StopDuringTheLastBlockHasNoEffect)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Completed);
 
     EXPECT_FALSE(m_device.StopReceived());
     EXPECT_EQ(m_device.DataBytes(), kFileLength);
@@ -638,7 +677,7 @@ TEST_P(DownloadProgressTest, BarCountsBlocksUpToAHundredSteps)
     sim::Script script;
     script.bKeepData = false;
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Completed);
 
     const std::vector<std::string> bar = m_view.Only({"Range: ", "Step: ", "Pos: ", "StepIt"});
     ASSERT_EQ(bar.size(), 3 + c.nBlocks + 1);
@@ -676,7 +715,7 @@ TEST_F(DownloadTest, LabelsShowKbytesAndPaddedMinutes)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Completed);
 
     EXPECT_EQ(m_view.Only({"Size: ", "Time: "}),
               (std::vector<std::string>{"Size: 128 / 292 Kbyte", "Time:  1:05",
@@ -694,7 +733,7 @@ TEST_F(DownloadTest, SizeLineOfAFileOver2GiBIsNotNegative)
     const std::string strPath = m_folder.WriteSparseFile("large.bin", 3ull << 30);
     m_nStopFlag = 1;
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Stopped);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Stopped);
 
     EXPECT_EQ(m_view.Logs()[2], "Log: Size: 3221225472Byte\r\n");
     EXPECT_EQ(Hex(InfoPacket()), "21 00 00 C0 00 00 00 00 00 C0 00");
@@ -724,7 +763,7 @@ TEST_P(DownloadFinalTest, YesSendsTheFinalCommandWithTheFileHead)
     std::copy_n(head, std::min<size_t>(4, bytes.size()), bytes.begin());
     const std::string strPath = m_folder.WriteFile("data.bin", bytes);
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify)), RunOutcome::Completed);
 
     EXPECT_EQ(Hex(m_device.FinalPacket()), c.final);
     const std::vector<std::string> words = Words();
@@ -747,12 +786,12 @@ INSTANTIATE_TEST_SUITE_P(
                (p.param.bVerify ? "Verified" : "Plain");
     });
 
-TEST_F(DownloadTest, NoSendsNothingMore)
+TEST_F(DownloadTest, AnsweringNoSendsNoFinalCommand)
 {
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
     m_view.bAnswerYes = false;
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Completed);
 
     EXPECT_EQ(Words(), Concat(OpeningWords(), {"W131072", "W131072", "W37856", "close"}));
     EXPECT_TRUE(m_device.FinalPacket().empty());
@@ -772,47 +811,10 @@ TEST_F(DownloadTest, FinalCommandCarriesTheHeadThatWasSentNotOneReadAgain)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false)), RunOutcome::Completed);
 
     EXPECT_EQ(Hex(m_device.FinalPacket()), "13 00 00 00 A1 B2 C3 D4")
         << "the final command does not carry the head of the data the flash holds";
-    ExpectCleanEnd();
-}
-
-TEST_F(DownloadTest, FileThatShrinksIsNotReportedComplete)
-{
-    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
-    sim::Script script;
-    script.onTransfer = [&strPath](size_t nTransfer) {
-        if (nTransfer == 5) {  // block 1 on its way: someone cuts the end off the file
-            ASSERT_EQ(::truncate(strPath.c_str(), 270000), 0);
-        }
-    };
-
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Failed);
-
-    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
-    EXPECT_EQ(Words(), Concat(OpeningWords(), {"W131072", "W131072", "close"}))
-        << "nothing may be sent for a block the file could not fill";
-    ExpectCleanEnd();
-}
-
-TEST_F(DownloadTest, VerifiedFileThatShrinksSendsNothingOfTheBlockItCannotFill)
-{
-    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
-    sim::Script script;
-    script.onTransfer = [&strPath](size_t nTransfer) {
-        if (nTransfer == 140) {  // block 1 on its way: the file now ends 7856 bytes into block 2
-            ASSERT_EQ(::truncate(strPath.c_str(), 270000), 0);
-        }
-    };
-
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Failed);
-
-    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
-    EXPECT_EQ(Words(), Concat(Concat(OpeningWords(), Repeat({"W2048", "R7"}, 2 * 64)), {"close"}))
-        << "the device was sent chunks of a block the file could not fill";
-    EXPECT_EQ(m_device.DataBytes(), 2u * kBlock);
     ExpectCleanEnd();
 }
 
@@ -857,7 +859,7 @@ TEST_P(DownloadFileChangeTest, FailsInsteadOfReportingComplete)
         }
     };
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify), script), DownloadOutcome::Failed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify), script), RunOutcome::Failed);
 
     EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"})
         << "a flash of half old, half new data was reported otherwise";
@@ -871,6 +873,52 @@ TEST_P(DownloadFileChangeTest, FailsInsteadOfReportingComplete)
 INSTANTIATE_TEST_SUITE_P(Download, DownloadFileChangeTest, ::testing::ValuesIn(kFileChanges),
                          CaseName<FileChange>);
 
+// A file cut short while it streams: the run fails at the first block the file cannot fill,
+// and sends nothing of that block.
+struct FileShrink {
+    const char* name;
+    bool bVerify;
+    size_t nAtTransfer;                 // block 1 on its way: the file now ends at 270000 bytes
+    std::vector<std::string> words;     // everything the device saw
+};
+
+void PrintTo(const FileShrink& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FileShrink kFileShrinks[] = {
+    {"Plain", false, 5, Concat(OpeningWords(), {"W131072", "W131072", "close"})},
+    // The file ends 7856 bytes into block 2: not one chunk of that block goes.
+    {"Verified", true, 140, Concat(Concat(OpeningWords(), Repeat({"W2048", "R7"}, 2 * 64)), {"close"})},
+};
+
+class DownloadFileShrinkTest : public DownloadTest,
+                               public ::testing::WithParamInterface<FileShrink> {};
+
+TEST_P(DownloadFileShrinkTest, FailsAndSendsNothingOfTheBlockItCannotFill)
+{
+    const FileShrink& c = GetParam();
+    const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
+    sim::Script script;
+    script.onTransfer = [&c, &strPath](size_t nTransfer) {
+        if (nTransfer == c.nAtTransfer) {  // someone cuts the end off the file
+            ASSERT_EQ(::truncate(strPath.c_str(), 270000), 0);
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, c.bVerify), script), RunOutcome::Failed)
+        << "a file cut short was reported complete";
+
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"});
+    EXPECT_EQ(Words(), c.words) << "the device was sent data of a block the file could not fill";
+    EXPECT_EQ(m_device.DataBytes(), 2u * kBlock);
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadFileShrinkTest, ::testing::ValuesIn(kFileShrinks),
+                         CaseName<FileShrink>);
+
 // ---- A rewrite that the file's time stamps cannot show -----------------------------------------
 //
 // On a file system of whole-second time stamps (ext2 with 128-byte inodes; FAT has two seconds), a
@@ -882,7 +930,7 @@ struct UnstampedRewrite {
     bool bVerify;
     size_t nAtTransfer;  // the rewrite comes just before this transfer
     void (*rewrite)(const std::string& strPath, const std::vector<uint8_t>& original);
-    DownloadOutcome outcome;
+    RunOutcome outcome;
 };
 
 void PrintTo(const UnstampedRewrite& c, std::ostream* os)
@@ -905,29 +953,29 @@ const UnstampedRewrite kUnstampedRewrites[] = {
      [](const std::string& strPath, const std::vector<uint8_t>&) {
          OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9));
      },
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"RewrittenWhileItStreamsVerified", true, 100,
      [](const std::string& strPath, const std::vector<uint8_t>&) {
          OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9));
      },
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     // The flash holds the old head; the file now holds another.
     {"OneByteOfTheSentHeadChanges", false, 5,
      [](const std::string& strPath, const std::vector<uint8_t>& original) {
          OverwriteInPlace(strPath, 1, Inverted(original, 1, 1));
      },
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     {"LastBlockRewrittenOnceRead", false, 6,
      [](const std::string& strPath, const std::vector<uint8_t>& original) {
          OverwriteInPlace(strPath, 2 * kBlock, Inverted(original, 2 * kBlock, kFileLength - 2 * kBlock));
      },
-     DownloadOutcome::Failed},
+     RunOutcome::Failed},
     // What the flash holds is what the file holds: no reason to fail.
     {"RewrittenWithTheSameBytes", false, 5,
      [](const std::string& strPath, const std::vector<uint8_t>& original) {
          OverwriteInPlace(strPath, 0, original);
      },
-     DownloadOutcome::Completed},
+     RunOutcome::Completed},
 };
 
 // Sleeps into the first hundredth of the next second, so that what follows has the rest of that
@@ -970,7 +1018,7 @@ TEST_P(DownloadUnstampedRewriteTest, IsJudgedByTheBytesOnAWholeSecondFileSystem)
 
     // Write, download and rewrite must fall within one second; on a busy machine that can fail,
     // and the whole run is made again.
-    DownloadOutcome outcome = DownloadOutcome::BindingFailed;
+    RunOutcome outcome = RunOutcome::BindingFailed;
     bool bUnstamped = false;
     for (int nTry = 0; nTry < 5 && !bUnstamped; ++nTry) {
         m_view.events.clear();
@@ -989,7 +1037,7 @@ TEST_P(DownloadUnstampedRewriteTest, IsJudgedByTheBytesOnAWholeSecondFileSystem)
                                "of whole-second time stamps, or the machine is too busy";
 
     EXPECT_EQ(outcome, c.outcome);
-    if (c.outcome == DownloadOutcome::Failed) {
+    if (c.outcome == RunOutcome::Failed) {
         EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"})
             << "the flash holds other bytes than the file, and the user was told otherwise";
         EXPECT_EQ(m_view.Logs(), DataLogs(strPath, kFileLength)) << "no time and no Complete line";
@@ -1011,7 +1059,7 @@ TEST_F(DownloadTest, PlainModeHearsNoDeviceSideError)
     sim::Script script;
     script.verifyFailAddress = 0xC805;  // only a verified download would hear of it
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Completed);
     EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Ask: Download Time: 0 sec\r\n"});
 }
 
@@ -1024,7 +1072,7 @@ TEST_F(DownloadTest, HandshakeReplyWithAnyTailIsAccepted)
     script.handshakeReply = reply;
     script.byInfoCode = 0xEE;  // whatever the code, 'w' accepts
 
-    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), DownloadOutcome::Completed);
+    EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), RunOutcome::Completed);
     EXPECT_EQ(Hex(m_device.Calls()[1].bytes), "77");
     ExpectCleanEnd();
 }
@@ -1036,7 +1084,7 @@ TEST_F(DownloadTest, SendsTheFileFromAPageAlignedBlock)
     // read whole as well, and each chunk goes from its own place in the block.
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(kFileLength));
     for (const bool bVerify : {false, true}) {
-        EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), DownloadOutcome::Completed);
+        EXPECT_EQ(RunDownload(NorSettings(strPath, bVerify)), RunOutcome::Completed);
         const std::vector<sim::Call> calls = m_device.Calls();
         size_t nDataWrites = 0;
         uint32_t nFileOffset = 0;  // of the write's first byte

@@ -138,7 +138,7 @@ TEST(MissingLibrary, DownloadShowsTheLoaderBoxThenRestoresThePage)
 {
     const LoneDownload run = RunLoneDownload();
 
-    EXPECT_EQ(run.outcome, DownloadOutcome::BindingFailed);
+    EXPECT_EQ(run.outcome, RunOutcome::BindingFailed);
     std::vector<std::string> expected = {"StopButton", "Loader: " + MissingText()};
     for (const std::string& s : RestoredPageEvents()) {
         expected.push_back(s);

@@ -57,7 +57,7 @@ TEST(NoReadLibrary, DownloadEndsSilentlyWithoutCallingTheLibrary)
 {
     const LoneDownload run = RunLoneDownload();
 
-    EXPECT_EQ(run.outcome, DownloadOutcome::BindingFailed);
+    EXPECT_EQ(run.outcome, RunOutcome::BindingFailed);
     std::vector<std::string> expected = {"StopButton"};
     for (const std::string& s : RestoredPageEvents()) {
         expected.push_back(s);

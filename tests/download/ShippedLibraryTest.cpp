@@ -36,7 +36,7 @@ TEST(ShippedLibrary, WithNoDeviceOnlyNotConnectIsShownEvenForAMissingFile)
     RecordingView view(bDownloading);
     FakeClock clock(view);
     DownloadRun run(view, clock, nStopFlag, bDownloading);
-    EXPECT_EQ(run.Run(NorSettings("/nonexistent/kx905/image.bin", true)), DownloadOutcome::Failed);
+    EXPECT_EQ(run.Run(NorSettings("/nonexistent/kx905/image.bin", true)), RunOutcome::Failed);
 
     std::vector<std::string> expected = {"StopButton", "Box: KX905 USB Not Connect"};
     for (const std::string& s : RestoredPageEvents()) {

@@ -4,10 +4,12 @@
 #include "common/TextFormat.h"
 
 #include "FileSizeLimit.h"
+#include "RecordingReport.h"
 #include "FolderNames.h"
 #include "SmallDisk.h"
 #include "RowList.h"
 #include "TempFolder.h"
+#include "UnprivilegedFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,12 +28,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 // Every read() of this test program passes through here on its way to the kernel, so that a test
-// can see where the bytes of a large read land. Reads of other sizes go by unseen.
+// can count the reads of one size and see which buffers they fill. Reads of other sizes go by
+// unseen.
 namespace readwatch {
 
 std::atomic<size_t> g_nWatchedSize{0};
@@ -54,66 +58,20 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Records every call the run makes on its report, in order, as one line each.
-class RecordingView : public ICreateReport {
+// Every call the run makes on its report, in order (RecordingReport), the Create run's own as
+// "HandOver: <image> <address>" and "Completed".
+class RecordingView : public RecordingReport<ICreateReport> {
 public:
+    RecordingView() { bAnswerYes = false; }
+
     IFileRows& Sources() override { return list; }
-    void ShowMessage(const std::string& s) override { Record("box " + s); }
-    bool AskYesNo(const std::string& s) override
-    {
-        Record("ask " + s);
-        return false;
-    }
-    void Log(const std::string& s) override { Record("log " + s); }
-    void SetProgressRange(int lo, int hi) override { Record(FormatText("range %d %d", lo, hi)); }
-    void SetProgressStep(int n) override { Record(FormatText("step %d", n)); }
-    void SetProgress(int n) override { Record(FormatText("pos %d", n)); }
-    void StepProgress() override { Record("stepit"); }
-    void ShowPercentage(bool b) override { Record(b ? "text on" : "text off"); }
-    void ShowAmount(const std::string& s) override { Record("size " + s); }
-    void ShowElapsed(const std::string& s) override { Record("time " + s); }
     void HandOverImage(const std::string& strPath, const std::string& strAddress) override
     {
-        Record("handover " + strPath + " " + strAddress);
+        Add("HandOver: " + strPath + " " + strAddress);
     }
-    void Completed() override { Record("update from controls"); }
-    void BeginBatch() override
-    {
-        if (bRecordBatches) {
-            Record("batch {");
-        }
-    }
-    void EndBatch() override
-    {
-        if (bRecordBatches) {
-            Record("}");
-        }
-    }
-
-    std::vector<std::string> Matching(const std::string& strPrefix) const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : events) {
-            if (e.compare(0, strPrefix.size(), strPrefix) == 0) {
-                out.push_back(e);
-            }
-        }
-        return out;
-    }
+    void Completed() override { Add("Completed"); }
 
     RowList list;
-    std::vector<std::string> events;
-    std::function<void(const std::string&)> onEvent;
-    bool bRecordBatches = false;  // the brackets of ReportBatch, as "batch {" and "}"
-
-private:
-    void Record(const std::string& e)
-    {
-        events.push_back(e);
-        if (onEvent) {
-            onEvent(e);
-        }
-    }
 };
 
 // A clock that moves only when told to. The run reads it first when its writing pass starts,
@@ -220,13 +178,13 @@ protected:
     }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-    unsigned Create(uint32_t dwBase, bool bAutoMove = false)
+    RunOutcome Create(uint32_t dwBase, bool bAutoMove = false)
     {
         CreateFsRun run(m_view, m_clock);
         return run.Run({m_image, dwBase, bAutoMove});
     }
 
-    std::vector<std::string> Boxes() const { return m_view.Matching("box "); }
+    std::vector<std::string> Boxes() const { return m_view.Only({"Box: "}); }
 
     TempFolder m_folder{"kx905-sfs"};
     std::string m_dir;
@@ -251,7 +209,7 @@ TEST_F(CreateRunTest, TwoFilesAtBase10000GiveThe45ByteImage)
     AddFile("sounds/a.adm", Bytes({0x11, 0x22, 0x33, 0x44, 0x55}));
     AddFile("sounds/bc.snd", Bytes({0xAA, 0xBB, 0xCC}));
 
-    EXPECT_EQ(Create(0x00010000), CreateFsRun::kExitDone);
+    EXPECT_EQ(Create(0x00010000), RunOutcome::Completed);
 
     const std::string expected = Bytes({
         0x10, 0x00, 0x01, 0x00, 0x20, 0x00, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00, 0x25, 0x00, 0x01, 0x00,
@@ -265,22 +223,22 @@ TEST_F(CreateRunTest, OneFileNamedToneGivesThe25ByteImage)
 {
     AddFile("tone.adm", "\x01\x02\x03\x04");
 
-    EXPECT_EQ(Create(0x00020000), CreateFsRun::kExitDone);
+    EXPECT_EQ(Create(0x00020000), RunOutcome::Completed);
 
     const std::string expected =
         Bytes({0, 0, 0, 0, 0x10, 0, 0x02, 0, 4, 0, 0, 0, 0x15, 0, 0x02, 0}) + "tone" +
         std::string(1, '\0') + "\x01\x02\x03\x04";
     EXPECT_EQ(ReadFile(m_image), expected);
     // After its only file the label shows file number 0 of 1, until the end resets it.
-    EXPECT_THAT(m_view.Matching("size "), ElementsAre("size 0 / 1 File", "size 0 / 0 File"));
+    EXPECT_THAT(m_view.Only({"Size: "}), ElementsAre("Size: 0 / 1 File", "Size: 0 / 0 File"));
 }
 
 // ---- the copy of the sources -------------------------------------------------------------------
 
-TEST_F(CreateRunTest, CopiesEachSourceThroughOnePageAlignedBufferOfBoundedSize)
+// Memory stays bounded whatever the files' sizes. (Where the buffer starts is a matter of
+// speed, which sfs_create_bench shows.)
+TEST_F(CreateRunTest, CopiesEachSourceThroughOneBufferOfBoundedSize)
 {
-    // read() fills a buffer that starts 16 bytes past a page, as a large new[] gives it, at a
-    // quarter of the speed: the first Create of a session would crawl.
     const size_t nChunk = CreateFsRun::kCopyChunk;
     std::string big(2 * nChunk + 5, '\0');
     for (size_t i = 0; i < big.size(); ++i) {
@@ -291,14 +249,11 @@ TEST_F(CreateRunTest, CopiesEachSourceThroughOnePageAlignedBufferOfBoundedSize)
     readwatch::g_buffers.clear();
     readwatch::g_nWatchedSize = nChunk;
 
-    EXPECT_EQ(Create(0), CreateFsRun::kExitDone);
+    EXPECT_EQ(Create(0), RunOutcome::Completed);
     readwatch::g_nWatchedSize = 0;
 
     EXPECT_THAT(WalkImage(ReadFile(m_image), 0), ElementsAre(Entry{"big", big}, Entry{"small", "tiny"}));
     ASSERT_EQ(readwatch::g_buffers.size(), 2u) << "the large file must go in reads of the bounded size";
-    for (const uintptr_t nBuffer : readwatch::g_buffers) {
-        EXPECT_EQ(nBuffer % 4096, 0u) << "the copy reads into a buffer off a page boundary";
-    }
     EXPECT_EQ(readwatch::g_buffers[0], readwatch::g_buffers[1]) << "one buffer serves the whole copy";
 }
 
@@ -340,7 +295,7 @@ TEST_P(CreateRunBufferEdgeTest, EveryFileLandsWhereItsHeaderSays)
         expected.push_back({FormatText("f%zu", k), bytes});
     }
 
-    ASSERT_EQ(Create(0x00020000), CreateFsRun::kExitDone);
+    ASSERT_EQ(Create(0x00020000), RunOutcome::Completed);
 
     EXPECT_TRUE(WalkImage(ReadFile(m_image), 0x00020000) == expected)
         << "the device would find other bytes than the files' under their names";
@@ -355,9 +310,9 @@ TEST_F(CreateRunTest, EmptyListShowsOnlyItsMessageAndLeavesTheImageAlone)
 {
     WriteFile(m_image, "earlier image");
 
-    EXPECT_EQ(Create(0), CreateFsRun::kExitDone);
+    EXPECT_EQ(Create(0), RunOutcome::Completed);
 
-    EXPECT_THAT(m_view.events, ElementsAre("box Can't Create File List!"));
+    EXPECT_THAT(m_view.events, ElementsAre("Box: Can't Create File List!"));
     EXPECT_EQ(ReadFile(m_image), "earlier image");
 }
 
@@ -367,15 +322,15 @@ TEST_F(CreateRunTest, ThreeFilesReportEachFileInTurnThenTheEndState)
     AddFile("snd/empty.snd", "");
     AddFile("snd/50%.snd", "%s%d");  // a '%' must reach the log as it is
 
-    EXPECT_EQ(Create(0x00020000), CreateFsRun::kExitDone);
+    EXPECT_EQ(Create(0x00020000), RunOutcome::Completed);
 
     EXPECT_THAT(m_view.events,
-                ElementsAre("range 0 3", "step 1", "pos 0", "text on",
-                            "log  >> a.adm Add!!\r\n", "stepit", "size 0 / 3 File", "time 0:00",
-                            "log  >> empty.snd Add!!\r\n", "stepit", "size 1 / 3 File", "time 0:00",
-                            "log  >> 50%.snd Add!!\r\n", "stepit", "size 2 / 3 File", "time 0:00",
-                            "pos 0", "size 0 / 0 File", "time 0:00",
-                            "log \r\n -> Completed!!\r\n", "update from controls"));
+                ElementsAre("Range: 0-3", "Step: 1", "Pos: 0", "ShowText: 1",
+                            "Log:  >> a.adm Add!!\r\n", "StepIt", "Size: 0 / 3 File", "Time: 0:00",
+                            "Log:  >> empty.snd Add!!\r\n", "StepIt", "Size: 1 / 3 File", "Time: 0:00",
+                            "Log:  >> 50%.snd Add!!\r\n", "StepIt", "Size: 2 / 3 File", "Time: 0:00",
+                            "Pos: 0", "Size: 0 / 0 File", "Time: 0:00",
+                            "Log: \r\n -> Completed!!\r\n", "Completed"));
     EXPECT_THAT(WalkImage(ReadFile(m_image), 0x00020000),
                 ElementsAre(Entry{"a", "AAAA"}, Entry{"empty", ""}, Entry{"50%", "%s%d"}));
     EXPECT_EQ(m_view.list.Paths().size(), 3u) << "Auto Move off must leave the list as it was";
@@ -388,19 +343,19 @@ TEST_F(CreateRunTest, WhatTheUserSeesOfEachFileIsReportedInOneBatch)
     AddFile("a.snd", "a");
     AddFile("b.snd", "bb");
     m_view.bRecordBatches = true;
-    m_view.list.onRemove = [this] { m_view.events.push_back("remove"); };
+    m_view.list.onRemove = [this] { m_view.Add("RemoveRow"); };
 
-    EXPECT_EQ(Create(0x00020000, true), CreateFsRun::kExitDone);
+    EXPECT_EQ(Create(0x00020000, true), RunOutcome::Completed);
 
     EXPECT_THAT(m_view.events,
-                ElementsAre("batch {", "range 0 2", "step 1", "pos 0", "text on", "}",
-                            "batch {", "log  >> a.snd Add!!\r\n", "remove", "stepit", "size 0 / 2 File",
-                            "time 0:00", "}",
-                            "batch {", "log  >> b.snd Add!!\r\n", "remove", "stepit", "size 1 / 2 File",
-                            "time 0:00", "}",
-                            "handover " + m_image + " 0x00020000",
-                            "batch {", "pos 0", "size 0 / 0 File", "time 0:00", "log \r\n -> Completed!!\r\n",
-                            "update from controls", "}"));
+                ElementsAre("Batch {", "Range: 0-2", "Step: 1", "Pos: 0", "ShowText: 1", "}",
+                            "Batch {", "Log:  >> a.snd Add!!\r\n", "RemoveRow", "StepIt", "Size: 0 / 2 File",
+                            "Time: 0:00", "}",
+                            "Batch {", "Log:  >> b.snd Add!!\r\n", "RemoveRow", "StepIt", "Size: 1 / 2 File",
+                            "Time: 0:00", "}",
+                            "HandOver: " + m_image + " 0x00020000",
+                            "Batch {", "Pos: 0", "Size: 0 / 0 File", "Time: 0:00", "Log: \r\n -> Completed!!\r\n",
+                            "Completed", "}"));
 }
 
 TEST_F(CreateRunTest, TimeLabelCountsMinutesAndSecondsFromTheWritingPass)
@@ -411,7 +366,7 @@ TEST_F(CreateRunTest, TimeLabelCountsMinutesAndSecondsFromTheWritingPass)
 
     Create(0);
 
-    EXPECT_THAT(m_view.Matching("time "), ElementsAre("time 2:05", "time 4:10", "time 0:00"));
+    EXPECT_THAT(m_view.Only({"Time: "}), ElementsAre("Time: 2:05", "Time: 4:10", "Time: 0:00"));
 }
 
 TEST_F(CreateRunTest, AutoMoveTakesOutTheWrittenRowsAndHandsTheImageToDownload)
@@ -428,7 +383,7 @@ TEST_F(CreateRunTest, AutoMoveTakesOutTheWrittenRowsAndHandsTheImageToDownload)
         }
     };
 
-    EXPECT_EQ(Create(0x00020000, true), CreateFsRun::kExitDone);
+    EXPECT_EQ(Create(0x00020000, true), RunOutcome::Completed);
 
     EXPECT_THAT(m_view.list.removed, ElementsAre(listed[0].nId, listed[1].nId, listed[2].nId));
     EXPECT_THAT(m_view.list.Paths(), ElementsAre(PathOf("added-later.snd")))
@@ -439,8 +394,8 @@ TEST_F(CreateRunTest, AutoMoveTakesOutTheWrittenRowsAndHandsTheImageToDownload)
     const auto& ev = m_view.events;
     ASSERT_GE(ev.size(), 6u);
     EXPECT_THAT(std::vector<std::string>(ev.end() - 6, ev.end()),
-                ElementsAre("handover " + m_image + " 0x00020000", "pos 0", "size 0 / 0 File",
-                            "time 0:00", "log \r\n -> Completed!!\r\n", "update from controls"));
+                ElementsAre("HandOver: " + m_image + " 0x00020000", "Pos: 0", "Size: 0 / 0 File",
+                            "Time: 0:00", "Log: \r\n -> Completed!!\r\n", "Completed"));
 }
 
 TEST_F(CreateRunTest, HandOverWritesTheBaseAsEightLowerCaseDigits)
@@ -449,7 +404,7 @@ TEST_F(CreateRunTest, HandOverWritesTheBaseAsEightLowerCaseDigits)
 
     Create(0x00ABCDE0, true);
 
-    EXPECT_THAT(m_view.Matching("handover "), ElementsAre("handover " + m_image + " 0x00abcde0"));
+    EXPECT_THAT(m_view.Only({"HandOver: "}), ElementsAre("HandOver: " + m_image + " 0x00abcde0"));
 }
 
 TEST_F(CreateRunTest, WithoutAutoMoveNeitherTheListNorTheDownloadPageChanges)
@@ -460,8 +415,8 @@ TEST_F(CreateRunTest, WithoutAutoMoveNeitherTheListNorTheDownloadPageChanges)
     Create(0, false);
 
     EXPECT_THAT(m_view.list.removed, IsEmpty());
-    EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
-    EXPECT_THAT(m_view.Matching("update "), ElementsAre("update from controls"));
+    EXPECT_THAT(m_view.Only({"HandOver: "}), IsEmpty());
+    EXPECT_THAT(m_view.Only({"Completed"}), ElementsAre("Completed"));
 }
 
 // ---- failures -----------------------------------------------------------------------------
@@ -475,22 +430,22 @@ TEST_F(CreateRunTest, ImageThatCannotBeOpenedIsNamedInTheMessage)
     const std::string fifo = PathOf("pipe.bin");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<Case> cases = {
-        {"", "box Failed to open bin "},  // no image path chosen yet
-        {PathOf("no-such-folder/sfs.bin"), "box Failed to open bin " + PathOf("no-such-folder/sfs.bin")},
-        {m_dir, "box Failed to open bin " + m_dir},
+        {"", "Box: Failed to open bin "},  // no image path chosen yet
+        {PathOf("no-such-folder/sfs.bin"), "Box: Failed to open bin " + PathOf("no-such-folder/sfs.bin")},
+        {m_dir, "Box: Failed to open bin " + m_dir},
         // Nobody reads the pipe: an open that waited for a reader would never come back.
-        {fifo, "box Failed to open bin " + fifo},
+        {fifo, "Box: Failed to open bin " + fifo},
         // A device would swallow the image and the run would report it complete.
-        {"/dev/null", "box Failed to open bin /dev/null"},
-        {"/dev/full", "box Failed to open bin /dev/full"},
+        {"/dev/null", "Box: Failed to open bin /dev/null"},
+        {"/dev/full", "Box: Failed to open bin /dev/full"},
     };
     AddFile("a.snd", "a");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
         m_view.events.clear();
         m_image = c.image;
-        EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
-        EXPECT_THAT(m_view.events, ElementsAre("range 0 1", "step 1", "pos 0", "text on", c.box));
+        EXPECT_EQ(Create(0), RunOutcome::Failed);
+        EXPECT_THAT(m_view.events, ElementsAre("Range: 0-1", "Step: 1", "Pos: 0", "ShowText: 1", c.box));
     }
     EXPECT_THAT(m_view.list.Paths(), ElementsAre(PathOf("a.snd")));
 }
@@ -501,19 +456,19 @@ TEST_F(CreateRunTest, SecondCreateOnTheSamePathFailsAndLeavesTheFirstImageWhole)
     AddFile("b.snd", "second");
     RecordingView second;
     second.list.Add(PathOf("b.snd"));
-    unsigned nSecondExit = 0;
+    RunOutcome secondOutcome = RunOutcome::Completed;
     // The user clicks Create again while the first run is between its two files.
     m_view.onEvent = [&](const std::string& e) {
-        if (e == "log  >> a.snd Add!!\r\n") {
+        if (e == "Log:  >> a.snd Add!!\r\n") {
             FakeClock clock;
-            nSecondExit = CreateFsRun(second, clock).Run({m_image, 0, false});
+            secondOutcome = CreateFsRun(second, clock).Run({m_image, 0, false});
         }
     };
 
-    EXPECT_EQ(Create(0), CreateFsRun::kExitDone);
+    EXPECT_EQ(Create(0), RunOutcome::Completed);
 
-    EXPECT_EQ(nSecondExit, CreateFsRun::kExitFailed);
-    EXPECT_THAT(second.Matching("box "), ElementsAre("box Failed to open bin " + m_image));
+    EXPECT_EQ(secondOutcome, RunOutcome::Failed);
+    EXPECT_THAT(second.Only({"Box: "}), ElementsAre("Box: Failed to open bin " + m_image));
     EXPECT_THAT(WalkImage(ReadFile(m_image), 0),
                 ElementsAre(Entry{"a", "first"}, Entry{"b", "second"}))
         << "the second click must not have truncated the image being written";
@@ -525,7 +480,8 @@ struct UnreadableRow {
     const char* name;
     // Makes the row's path in the folder, next to the image, and returns it.
     std::string (*make)(const std::string& folder, const std::string& image);
-    bool bNotAsRoot;  // root reads what the test makes unreadable
+    // Root reads what the test makes unreadable: the run reads the files as an unprivileged user.
+    bool bUnprivileged;
 };
 
 void PrintTo(const UnreadableRow& c, std::ostream* os)
@@ -580,17 +536,25 @@ class CreateRunUnreadableRowTest : public CreateRunTest,
 TEST_P(CreateRunUnreadableRowTest, StopsTheRunAndLeavesTheEarlierImageWhole)
 {
     const UnreadableRow& c = GetParam();
-    if (c.bNotAsRoot && ::geteuid() == 0) {
-        GTEST_SKIP() << "root can read every file";
-    }
     WriteFile(m_image, "earlier image");
     AddFile("a.snd", "a");
     const std::string row = c.make(m_dir, m_image);
     m_view.list.Add(row);
 
-    EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
+    RunOutcome outcome = RunOutcome::Completed;
+    {
+        std::optional<UnprivilegedFiles> user;
+        if (c.bUnprivileged) {
+            user.emplace(m_dir);
+            if (!user->Ok()) {
+                GTEST_SKIP() << "files cannot be read as an unprivileged user here, and root reads every file";
+            }
+        }
+        outcome = Create(0, true);
+    }
+    EXPECT_EQ(outcome, RunOutcome::Failed);
 
-    EXPECT_THAT(m_view.events, ElementsAre("range 0 2", "step 1", "pos 0", "text on", "box Failed to open " + row));
+    EXPECT_THAT(m_view.events, ElementsAre("Range: 0-2", "Step: 1", "Pos: 0", "ShowText: 1", "Box: Failed to open " + row));
     EXPECT_EQ(ReadFile(m_image), "earlier image") << "the earlier image was destroyed for nothing";
     EXPECT_EQ(m_view.list.rows.size(), 2u);
 }
@@ -604,16 +568,16 @@ TEST_F(CreateRunTest, FileMissingInTheWritingPassRemovesTheImage)
     const std::string b = AddFile("b.snd", "BB");
     m_clock.onWritingPassStart = [&] { std::filesystem::remove(b); };
 
-    EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
+    EXPECT_EQ(Create(0, true), RunOutcome::Failed);
 
-    EXPECT_THAT(Boxes(), ElementsAre("box Failed to open " + b));
+    EXPECT_THAT(Boxes(), ElementsAre("Box: Failed to open " + b));
     // The files before it alone would be a chain whose first header points at a header that
     // was never written.
     EXPECT_FALSE(Exists(m_image)) << "a broken image was left behind";
     EXPECT_THAT(m_view.list.Paths(), ElementsAre(b)) << "only the written row may leave the list";
-    EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n"));
-    EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
-    EXPECT_EQ(m_view.events.back(), "box Failed to open " + b) << "no end state after a failure";
+    EXPECT_THAT(m_view.Only({"Log: "}), ElementsAre("Log:  >> a.snd Add!!\r\n"));
+    EXPECT_THAT(m_view.Only({"HandOver: "}), IsEmpty());
+    EXPECT_EQ(m_view.events.back(), "Box: Failed to open " + b) << "no end state after a failure";
 }
 
 TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassRemovesTheImage)
@@ -622,10 +586,10 @@ TEST_F(CreateRunTest, FirstFileMissingInTheWritingPassRemovesTheImage)
     AddFile("b.snd", "BB");
     m_clock.onWritingPassStart = [&] { std::filesystem::remove(a); };
 
-    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+    EXPECT_EQ(Create(0), RunOutcome::Failed);
 
     EXPECT_FALSE(Exists(m_image)) << "an empty or broken image was left behind";
-    EXPECT_THAT(m_view.Matching("size "), IsEmpty());
+    EXPECT_THAT(m_view.Only({"Size: "}), IsEmpty());
 }
 
 // ---- a source whose size is not what the layout planned ---------------------------------------
@@ -645,14 +609,14 @@ TEST_F(CreateRunTest, FileThatShrinksOrGrowsAfterTheLayoutFailsAndRemovesTheImag
         m_clock = FakeClock();
         m_clock.onWritingPassStart = [&] { WriteFile(b, c.newBytes); };
 
-        EXPECT_EQ(Create(0, true), CreateFsRun::kExitFailed);
+        EXPECT_EQ(Create(0, true), RunOutcome::Failed);
 
-        EXPECT_THAT(Boxes(), ElementsAre("box Failed to read " + b + " (its size changed since the layout)"));
+        EXPECT_THAT(Boxes(), ElementsAre("Box: Failed to read " + b + " (its size changed since the layout)"));
         // As after a file that cannot be opened: no image at all.
         EXPECT_FALSE(Exists(m_image)) << "an image whose chain breaks was left behind";
         EXPECT_THAT(m_view.list.Paths(), ElementsAre(b));
-        EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
-        EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n")) << "no Completed line";
+        EXPECT_THAT(m_view.Only({"HandOver: "}), IsEmpty());
+        EXPECT_THAT(m_view.Only({"Log: "}), ElementsAre("Log:  >> a.snd Add!!\r\n")) << "no Completed line";
     }
 }
 
@@ -735,51 +699,64 @@ TEST_P(CreateRunCutShortTest, RemovesTheImageAndSaysWhy)
     const std::string b = AddFile("b.snd", "BB");
     std::unique_ptr<ExclusiveFile> holder;
     m_view.onEvent = [&](const std::string& e) {
-        if (e == "log  >> a.snd Add!!\r\n") {
+        if (e == "Log:  >> a.snd Add!!\r\n") {
             holder = c.change(b, m_image);
         }
     };
 
-    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+    EXPECT_EQ(Create(0), RunOutcome::Failed);
 
-    EXPECT_THAT(Boxes(), ElementsAre("box " + FormatText(c.box, b.c_str())));
+    EXPECT_THAT(Boxes(), ElementsAre("Box: " + FormatText(c.box, b.c_str())));
     EXPECT_FALSE(Exists(m_image)) << "an image whose first header points at a missing one was left behind";
-    EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n")) << "no Completed line";
-    EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
+    EXPECT_THAT(m_view.Only({"Log: "}), ElementsAre("Log:  >> a.snd Add!!\r\n")) << "no Completed line";
+    EXPECT_THAT(m_view.Only({"HandOver: "}), IsEmpty());
     EXPECT_EQ(m_view.list.rows.size(), 2u) << "Auto Move off must leave the list as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, CreateRunCutShortTest, ::testing::ValuesIn(kCutShort),
                          [](const ::testing::TestParamInfo<CutShortCase>& p) { return std::string(p.param.name); });
 
-TEST_F(CreateRunTest, FileThatGivesOtherBytesThanItsSizeWhileCopiedRemovesTheImage)
+// Files of the system whose contents never match the size they report.
+struct LyingSizeFile {
+    const char* name;
+    const char* path;
+    const char* what;
+};
+
+void PrintTo(const LyingSizeFile& c, std::ostream* os)
 {
-    struct Case {
-        const char* path;  // files of the system whose contents never match the size they report
-        const char* what;
-    };
-    const std::vector<Case> cases = {
-        {"/proc/self/status", "its size says 0 and it gives bytes"},
-        {"/sys/devices/system/cpu/online", "its size says 4096 and it gives a few bytes"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (!Exists(c.path)) {
-            continue;
-        }
-        m_view = RecordingView();
-        AddFile("a.snd", "AAA");
-        m_view.list.Add(c.path);
-
-        EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
-
-        EXPECT_THAT(Boxes(), ElementsAre(std::string("box Failed to read ") + c.path +
-                                         " (its size changed since the layout)"));
-        EXPECT_FALSE(Exists(m_image)) << "an image whose header lies was left behind";
-        EXPECT_THAT(m_view.Matching("handover "), IsEmpty());
-        EXPECT_THAT(m_view.Matching("log "), ElementsAre("log  >> a.snd Add!!\r\n"));
-    }
+    *os << c.path;
 }
+
+const LyingSizeFile kLyingSizeFiles[] = {
+    {"ProcStatus", "/proc/self/status", "its size says 0 and it gives bytes"},
+    {"SysCpuOnline", "/sys/devices/system/cpu/online", "its size says 4096 and it gives a few bytes"},
+};
+
+class CreateRunLyingSizeTest : public CreateRunTest,
+                               public ::testing::WithParamInterface<LyingSizeFile> {};
+
+TEST_P(CreateRunLyingSizeTest, FileThatGivesOtherBytesThanItsSizeWhileCopiedRemovesTheImage)
+{
+    const LyingSizeFile& c = GetParam();
+    SCOPED_TRACE(c.what);
+    if (!Exists(c.path)) {
+        GTEST_SKIP() << c.path << " is not on this machine";
+    }
+    AddFile("a.snd", "AAA");
+    m_view.list.Add(c.path);
+
+    EXPECT_EQ(Create(0), RunOutcome::Failed);
+
+    EXPECT_THAT(Boxes(), ElementsAre(std::string("Box: Failed to read ") + c.path +
+                                     " (its size changed since the layout)"));
+    EXPECT_FALSE(Exists(m_image)) << "an image whose header lies was left behind";
+    EXPECT_THAT(m_view.Only({"HandOver: "}), IsEmpty());
+    EXPECT_THAT(m_view.Only({"Log: "}), ElementsAre("Log:  >> a.snd Add!!\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemFiles, CreateRunLyingSizeTest, ::testing::ValuesIn(kLyingSizeFiles),
+                         [](const ::testing::TestParamInfo<LyingSizeFile>& p) { return std::string(p.param.name); });
 
 TEST_F(CreateRunTest, ImagesThatCannotSitInTheFlashAreRefusedBeforeTheImageIsOpened)
 {
@@ -794,11 +771,11 @@ TEST_F(CreateRunTest, ImagesThatCannotSitInTheFlashAreRefusedBeforeTheImageIsOpe
     const std::vector<Case> cases = {
         {"ends exactly at the top", 0xFFFFFFE4, 10, ""},
         {"one byte past the top", 0xFFFFFFE4, 11,
-         "box Image too large: 29 bytes at base 0xffffffe4 would pass the end of the 32-bit "
+         "Box: Image too large: 29 bytes at base 0xffffffe4 would pass the end of the 32-bit "
          "address space"},
-        {"a file of 4 GB", 0, k4G, "box File too large for the image (4 GB or more): " + PathOf("t.snd")},
+        {"a file of 4 GB", 0, k4G, "Box: File too large for the image (4 GB or more): " + PathOf("t.snd")},
         {"a file just under 4 GB at base 0", 0, k4G - 1,
-         "box Image too large: 4294967313 bytes at base 0x00000000 would pass the end of the "
+         "Box: Image too large: 4294967313 bytes at base 0x00000000 would pass the end of the "
          "32-bit address space"},
     };
     const std::string source = AddFile("t.snd", "");
@@ -808,14 +785,14 @@ TEST_F(CreateRunTest, ImagesThatCannotSitInTheFlashAreRefusedBeforeTheImageIsOpe
         ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(c.size)), 0);  // sparse
         m_view.events.clear();
 
-        const unsigned nExit = Create(c.base);
+        const RunOutcome outcome = Create(c.base);
 
         if (c.box.empty()) {
-            EXPECT_EQ(nExit, CreateFsRun::kExitDone);
+            EXPECT_EQ(outcome, RunOutcome::Completed);
             EXPECT_EQ(ReadFile(m_image).size(), 18 + c.size);
             EXPECT_THAT(Boxes(), IsEmpty());
         } else {
-            EXPECT_EQ(nExit, CreateFsRun::kExitFailed);
+            EXPECT_EQ(outcome, RunOutcome::Failed);
             EXPECT_THAT(m_view.events, ElementsAre(c.box)) << "nothing else may change";
             EXPECT_EQ(ReadFile(m_image), "earlier image");
         }
@@ -826,14 +803,14 @@ TEST_F(CreateRunTest, FileThatGrowsPast4GBBeforeTheLayoutPassIsStillRefused)
 {
     const std::string source = AddFile("t.snd", "small");
     m_view.onEvent = [&](const std::string& e) {
-        if (e == "range 0 1") {
+        if (e == "Range: 0-1") {
             ASSERT_EQ(::truncate(source.c_str(), static_cast<off_t>(uint64_t{1} << 32)), 0);
         }
     };
 
-    EXPECT_EQ(Create(0), CreateFsRun::kExitFailed);
+    EXPECT_EQ(Create(0), RunOutcome::Failed);
 
-    EXPECT_THAT(Boxes(), ElementsAre("box File too large for the image (4 GB or more): " + source));
+    EXPECT_THAT(Boxes(), ElementsAre("Box: File too large for the image (4 GB or more): " + source));
     EXPECT_EQ(ReadFile(m_image), "");
 }
 
@@ -846,18 +823,18 @@ TEST_F(CreateRunTest, FullDiskRemovesThePartialImageAndClosesBothFiles)
     m_image = disk + "/sfs.bin";
 
     smalldisk::RunOnSmallDisk(disk, 64 * 1024, [&]() -> std::string {
-        if (Create(0, true) != CreateFsRun::kExitFailed) {
+        if (Create(0, true) != RunOutcome::Failed) {
             return "a run that filled the disk did not fail";
         }
         const std::vector<std::string> boxes = Boxes();
-        const std::string expected = "box Failed to write bin " + m_image + " (No space left on device)";
+        const std::string expected = "Box: Failed to write bin " + m_image + " (No space left on device)";
         if (boxes != std::vector<std::string>{expected}) {
             return "the user saw " + (boxes.empty() ? std::string("no box") : boxes.front());
         }
         if (Exists(m_image)) {
             return "the partial image was left on the disk";
         }
-        if (!m_view.Matching("handover ").empty()) {
+        if (!m_view.Only({"HandOver: "}).empty()) {
             return "a partial image was handed to the Download page";
         }
         ExclusiveFile check;
@@ -925,18 +902,18 @@ TEST_P(CreateRunImageNameTest, ImageThatCannotBeWrittenWholeLeavesNoNameHoldingP
     m_image = folder + "/sfs.bin";
 
     filesizelimit::RunUnderFileSizeLimit(64 * 1024, [&]() -> std::string {
-        if (Create(0, true) != CreateFsRun::kExitFailed) {
+        if (Create(0, true) != RunOutcome::Failed) {
             return "a run that could not write its image did not fail";
         }
         const std::vector<std::string> boxes = Boxes();
-        if (boxes != std::vector<std::string>{"box Failed to write bin " + m_image + " (File too large)"}) {
+        if (boxes != std::vector<std::string>{"Box: Failed to write bin " + m_image + " (File too large)"}) {
             return "the user saw " + (boxes.empty() ? std::string("no box") : boxes.front());
         }
         const std::string names = foldernames::Describe(foldernames::NamesIn(folder));
         if (names != foldernames::Describe(c.left)) {
             return "a name holds part of the image, or the user's link is gone: " + names;
         }
-        if (!m_view.Matching("handover ").empty()) {
+        if (!m_view.Only({"HandOver: "}).empty()) {
             return "a partial image was handed to the Download page";
         }
         ExclusiveFile check;

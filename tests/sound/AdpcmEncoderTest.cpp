@@ -92,7 +92,7 @@ TEST(EncodeAdpcm, StartsEveryCallFromTheInitialState)
         << "a file's sound would depend on the file converted before it";
 }
 
-TEST(EncodeAdpcmSample, StateAfterTheFourthSample)
+TEST(EncodeAdpcmSample, FourSamplesGiveTheirCodesAndLeaveTheStateForTheFifth)
 {
     AdpcmState state;
     std::vector<int> codes;
@@ -119,7 +119,7 @@ void PrintTo(const SampleCase& c, std::ostream* os)
 
 class AdpcmSample : public ::testing::TestWithParam<SampleCase> {};
 
-TEST_P(AdpcmSample, CodeAndNextState)
+TEST_P(AdpcmSample, GivesTheCodeAndTheNextStateOfTheReferenceSteps)
 {
     const SampleCase& c = GetParam();
     AdpcmState state = c.before;

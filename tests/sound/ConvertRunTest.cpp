@@ -1,6 +1,6 @@
 #include "sound/ConvertRun.h"
 
-#include "RecordedEvents.h"
+#include "RecordingReport.h"
 #include "RowList.h"
 #include "TempFolder.h"
 #include "WavFiles.h"
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,60 +23,18 @@ using namespace soundtest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Records every call as one line of text, in order.
-class FakeConvertView : public IConvertReport {
+// Every call the run makes on its report, in order (RecordingReport), the Convert run's own as
+// "Finished".
+class FakeConvertView : public RecordingReport<IConvertReport> {
 public:
-    void ShowMessage(const std::string& strText) override
-    {
-        events.push_back("message " + strText);
-        if (onMessage) {
-            onMessage(strText);
-        }
-    }
-    bool AskYesNo(const std::string&) override { return false; }
-    void Log(const std::string& strText) override
-    {
-        events.push_back("log " + strText);
-        log += strText;
-    }
-    void SetProgressRange(int nLower, int nUpper) override
-    {
-        events.push_back("range " + std::to_string(nLower) + ".." + std::to_string(nUpper));
-    }
-    void SetProgressStep(int nStep) override { events.push_back("step " + std::to_string(nStep)); }
-    void SetProgress(int nPos) override { events.push_back("pos " + std::to_string(nPos)); }
-    void StepProgress() override { events.push_back("stepit"); }
-    void ShowPercentage(bool bShow) override { events.push_back(bShow ? "text on" : "text off"); }
-    void ShowAmount(const std::string& strText) override { events.push_back("size " + strText); }
-    void ShowElapsed(const std::string& strText) override { events.push_back("time " + strText); }
+    FakeConvertView() { bAnswerYes = false; }
+
     IFileRows& Inputs() override { return adpcmList; }
     IFileRows& Outputs() override { return fileSystemList; }
-    void Finished() override { events.push_back("redraw"); }
-    void BeginBatch() override
-    {
-        if (bRecordBatches) {
-            events.push_back("batch {");
-        }
-    }
-    void EndBatch() override
-    {
-        if (bRecordBatches) {
-            events.push_back("}");
-        }
-    }
-
-    // The events whose line starts with one of the prefixes.
-    std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const
-    {
-        return EventsStartingWith(events, prefixes);
-    }
+    void Finished() override { Add("Finished"); }
 
     RowList adpcmList;
     RowList fileSystemList;
-    std::function<void(const std::string&)> onMessage;
-    std::vector<std::string> events;
-    std::string log;
-    bool bRecordBatches = false;  // the brackets of ReportBatch, as "batch {" and "}"
 };
 
 // Gives the scripted seconds in turn, the last one from then on.
@@ -125,13 +84,13 @@ protected:
     }
 
     // Sizes can be faked per path; the others are the real ones.
-    void Run(bool bAdpcm, bool bAutoMove)
+    RunOutcome Run(bool bAdpcm, bool bAutoMove)
     {
         const auto fileSize = [this](const std::string& strPath) {
             const auto it = m_fakeSizes.find(strPath);
             return it != m_fakeSizes.end() ? it->second : ExclusiveFileSize(strPath);
         };
-        ConvertRun(m_view, m_clock, fileSize).Run({bAdpcm, bAutoMove});
+        return ConvertRun(m_view, m_clock, fileSize).Run({bAdpcm, bAutoMove});
     }
 
     TempFolder m_dir;
@@ -142,57 +101,68 @@ protected:
 
 TEST_F(ConvertRunTest, AnEmptyListOnlySaysSo)
 {
-    Run(true, true);
-    EXPECT_THAT(m_view.events, ElementsAre("message Can't Create File List!!\r\n",
-                                           "log Can't Create File List!!\r\n"))
+    EXPECT_EQ(Run(true, true), RunOutcome::Completed) << "nothing to convert is no failure";
+    EXPECT_THAT(m_view.events, ElementsAre("Box: Can't Create File List!!\r\n",
+                                           "Log: Can't Create File List!!\r\n"))
         << "the bar or the labels changed although nothing was converted";
 }
 
-TEST_F(ConvertRunTest, UnderFourMiBTheBarStaysEmptyAndTheLabelCounts)
-{
-    List("a.wav", 1000000);
-    List("b.wav", 1000000);
-    List("c.wav", 1000000);
-    Run(true, false);
+// How the bar and the amount label follow a list's total size: the bar counts whole 4 MiB
+// units up to 100 of them, and per cent from there; the label counts KiB in 64 bits.
+struct ProgressCase {
+    const char* name;
+    std::vector<uint64_t> sizes;         // the listed files' sizes, as the run weighs them
+    std::vector<std::string> prefixes;   // the events the case looks at
+    std::vector<std::string> expected;
+};
 
-    EXPECT_THAT(m_view.Only({"range", "step", "pos", "text", "size"}),
-                ElementsAre("range 0..0", "step 1", "pos 0", "text on", "size 0 / 2929Kbyte",
-                            "pos 0", "size 976 / 2929Kbyte",
-                            "pos 0", "size 1953 / 2929Kbyte",
-                            "pos 0", "size 2929 / 2929Kbyte",
-                            "pos 0", "text off", "size 0 / 0Kbyte"));
+void PrintTo(const ProgressCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-TEST_F(ConvertRunTest, TheBarCountsWholeFourMiBUnits)
+const ProgressCase kProgressCases[] = {
+    {"UnderFourMiBTheBarStaysEmptyAndTheLabelCounts",
+     {1000000, 1000000, 1000000},
+     {"Range: ", "Step: ", "Pos: ", "ShowText: ", "Size: "},
+     {"Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1", "Size: 0 / 2929Kbyte",
+      "Pos: 0", "Size: 976 / 2929Kbyte",
+      "Pos: 0", "Size: 1953 / 2929Kbyte",
+      "Pos: 0", "Size: 2929 / 2929Kbyte",
+      "Pos: 0", "ShowText: 0", "Size: 0 / 0Kbyte"}},
+    {"TheBarCountsWholeFourMiBUnits",
+     {4194304, 4194304},
+     {"Range: ", "Pos: "},
+     {"Range: 0-2", "Pos: 0", "Pos: 1", "Pos: 2", "Pos: 0"}},
+    {"FromOneHundredUnitsTheBarCountsPerCent",
+     {100000000, 400000000},
+     {"Range: ", "Pos: "},
+     {"Range: 0-100", "Pos: 0", "Pos: 20", "Pos: 100", "Pos: 0"}},
+    {"ListsOfFourGiBAndMoreStillShowTrueFigures",
+     {3000000000u, 3000000000u},
+     {"Range: ", "Pos: ", "Size: "},
+     {"Range: 0-100", "Pos: 0", "Size: 0 / 5859375Kbyte",
+      "Pos: 50", "Size: 2929687 / 5859375Kbyte",
+      "Pos: 100", "Size: 5859375 / 5859375Kbyte",
+      "Pos: 0", "Size: 0 / 0Kbyte"}},
+};
+
+class ConvertRunProgressTest : public ConvertRunTest,
+                               public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ConvertRunProgressTest, BarAndAmountFollowTheListsTotalSize)
 {
-    List("a.wav", 4194304);
-    List("b.wav", 4194304);
+    const ProgressCase& c = GetParam();
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+        List(std::string(1, static_cast<char>('a' + i)) + ".wav", c.sizes[i]);
+    }
     Run(true, false);
 
-    EXPECT_THAT(m_view.Only({"range", "pos"}), ElementsAre("range 0..2", "pos 0", "pos 1", "pos 2", "pos 0"));
+    EXPECT_THAT(EventsStartingWith(m_view.events, c.prefixes), ::testing::ElementsAreArray(c.expected));
 }
 
-TEST_F(ConvertRunTest, FromOneHundredUnitsTheBarCountsPerCent)
-{
-    List("a.wav", 100000000);
-    List("b.wav", 400000000);
-    Run(true, false);
-
-    EXPECT_THAT(m_view.Only({"range", "pos"}), ElementsAre("range 0..100", "pos 0", "pos 20", "pos 100", "pos 0"));
-}
-
-TEST_F(ConvertRunTest, ListsOfFourGiBAndMoreStillShowTrueFigures)
-{
-    List("a.wav", 3000000000u);
-    List("b.wav", 3000000000u);
-    Run(true, false);
-
-    EXPECT_THAT(m_view.Only({"range", "pos", "size"}),
-                ElementsAre("range 0..100", "pos 0", "size 0 / 5859375Kbyte",
-                            "pos 50", "size 2929687 / 5859375Kbyte",
-                            "pos 100", "size 5859375 / 5859375Kbyte",
-                            "pos 0", "size 0 / 0Kbyte"));
-}
+INSTANTIATE_TEST_SUITE_P(Sizes, ConvertRunProgressTest, ::testing::ValuesIn(kProgressCases),
+                         [](const ::testing::TestParamInfo<ProgressCase>& p) { return std::string(p.param.name); });
 
 TEST_F(ConvertRunTest, TheTimeLabelShowsMinutesAndSecondsSinceTheStart)
 {
@@ -201,7 +171,7 @@ TEST_F(ConvertRunTest, TheTimeLabelShowsMinutesAndSecondsSinceTheStart)
     List("b.wav");
     Run(true, false);
 
-    EXPECT_THAT(m_view.Only({"time"}), ElementsAre("time 0:00", "time 0:07", "time 2:05", "time 0:00"));
+    EXPECT_THAT(m_view.Only({"Time: "}), ElementsAre("Time: 0:00", "Time: 0:07", "Time: 2:05", "Time: 0:00"));
 }
 
 TEST_F(ConvertRunTest, AutoMoveLeavesOnlyTheFailedRowAndMovesTheOutputs)
@@ -212,7 +182,7 @@ TEST_F(ConvertRunTest, AutoMoveLeavesOnlyTheFailedRowAndMovesTheOutputs)
     List("c.wav");
     Run(true, true);
 
-    EXPECT_THAT(m_view.Only({"message"}), ElementsAre("message Can not open \"" + missing + "\""));
+    EXPECT_THAT(m_view.Only({"Box: "}), ElementsAre("Box: Can not open \"" + missing + "\""));
     EXPECT_THAT(m_view.adpcmList.Paths(), ElementsAre(missing));
     EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre("/flash/boot.bin", m_dir / "a.adm", m_dir / "c.adm"));
     EXPECT_EQ(m_view.log, Done("a.wav") + Done("c.wav"));
@@ -226,12 +196,20 @@ TEST_F(ConvertRunTest, WithoutAutoMoveBothListsStayAsTheyWere)
     const std::string c = List("c.wav");
     Run(true, false);
 
-    EXPECT_THAT(m_view.Only({"message"}), ElementsAre("message Can not open \"" + missing + "\""));
+    EXPECT_THAT(m_view.Only({"Box: "}), ElementsAre("Box: Can not open \"" + missing + "\""));
     EXPECT_THAT(m_view.adpcmList.Paths(), ElementsAre(a, missing, c));
     EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre("/flash/boot.bin"));
     EXPECT_EQ(m_view.log, Done("a.wav") + Done("c.wav"));
     EXPECT_TRUE(Exists(m_dir / "a.adm"));
     EXPECT_TRUE(Exists(m_dir / "c.adm"));
+}
+
+TEST_F(ConvertRunTest, ARunEndsCompletedOnlyWhenEveryRowWasConverted)
+{
+    List("a.wav");
+    EXPECT_EQ(Run(true, false), RunOutcome::Completed);
+    ListMissing("b.wav");
+    EXPECT_EQ(Run(true, false), RunOutcome::Failed) << "a row passed over still counted as done";
 }
 
 TEST_F(ConvertRunTest, RawModeMovesTheSndOutputs)
@@ -250,9 +228,9 @@ TEST_F(ConvertRunTest, AFailedRowChangesNeitherBarNorLabelsNorLog)
     Run(true, true);
 
     EXPECT_THAT(m_view.events,
-                ElementsAre("range 0..0", "step 1", "pos 0", "text on", "size 0 / 0Kbyte", "time 0:00",
-                            "message Can not open \"" + missing + "\"",
-                            "pos 0", "text off", "size 0 / 0Kbyte", "time 0:00", "redraw"));
+                ElementsAre("Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1", "Size: 0 / 0Kbyte", "Time: 0:00",
+                            "Box: Can not open \"" + missing + "\"",
+                            "Pos: 0", "ShowText: 0", "Size: 0 / 0Kbyte", "Time: 0:00", "Finished"));
 }
 
 TEST_F(ConvertRunTest, EachConvertedFileReportsInThisOrder)
@@ -262,10 +240,10 @@ TEST_F(ConvertRunTest, EachConvertedFileReportsInThisOrder)
     Run(true, true);
 
     EXPECT_THAT(m_view.events,
-                ElementsAre("range 0..0", "step 1", "pos 0", "text on", "size 0 / 2Kbyte", "time 0:00",
-                            "pos 0", "size 2 / 2Kbyte", "time 1:01", "log  >> a.wav  Encoded!!\r\n",
-                            "log \r\n --> Completed!!\r\n",
-                            "pos 0", "text off", "size 0 / 0Kbyte", "time 0:00", "redraw"));
+                ElementsAre("Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1", "Size: 0 / 2Kbyte", "Time: 0:00",
+                            "Pos: 0", "Size: 2 / 2Kbyte", "Time: 1:01", "Log:  >> a.wav  Encoded!!\r\n",
+                            "Log: \r\n --> Completed!!\r\n",
+                            "Pos: 0", "ShowText: 0", "Size: 0 / 0Kbyte", "Time: 0:00", "Finished"));
 }
 
 // The window wakes once per bracket: a run that reported call by call would spend longer in the
@@ -275,16 +253,16 @@ TEST_F(ConvertRunTest, WhatTheUserSeesOfEachConvertedFileIsReportedInOneBatch)
     const std::string missing = ListMissing("gone.wav");
     List("a.wav", 2048);
     m_view.bRecordBatches = true;
-    m_view.adpcmList.onRemove = [this] { m_view.events.push_back("remove"); };
+    m_view.adpcmList.onRemove = [this] { m_view.Add("RemoveRow"); };
     Run(true, true);
 
     EXPECT_THAT(m_view.events,
-                ElementsAre("batch {", "range 0..0", "step 1", "pos 0", "text on", "size 0 / 2Kbyte",
-                            "time 0:00", "}",
-                            "message Can not open \"" + missing + "\"",
-                            "batch {", "pos 0", "size 2 / 2Kbyte", "time 0:00", "log  >> a.wav  Encoded!!\r\n",
-                            "remove", "log \r\n --> Completed!!\r\n", "}",
-                            "batch {", "pos 0", "text off", "size 0 / 0Kbyte", "time 0:00", "redraw", "}"));
+                ElementsAre("Batch {", "Range: 0-0", "Step: 1", "Pos: 0", "ShowText: 1", "Size: 0 / 2Kbyte",
+                            "Time: 0:00", "}",
+                            "Box: Can not open \"" + missing + "\"",
+                            "Batch {", "Pos: 0", "Size: 2 / 2Kbyte", "Time: 0:00", "Log:  >> a.wav  Encoded!!\r\n",
+                            "RemoveRow", "Log: \r\n --> Completed!!\r\n", "}",
+                            "Batch {", "Pos: 0", "ShowText: 0", "Size: 0 / 0Kbyte", "Time: 0:00", "Finished", "}"));
     EXPECT_EQ(m_view.fileSystemList.rows.size(), 1u);
 }
 
@@ -294,7 +272,10 @@ TEST_F(ConvertRunTest, RowsRemovedByTheUserDuringTheRunDoNotChangeWhatIsConverte
     List("a.wav");
     List("c.wav");
     // While the first row's message box is open, the user removes that row and adds another.
-    m_view.onMessage = [&](const std::string&) {
+    m_view.onEvent = [&](const std::string& strEvent) {
+        if (strEvent.rfind("Box: ", 0) != 0) {
+            return;
+        }
         const auto rows = m_view.adpcmList.TakeRows();
         m_view.adpcmList.RemoveRow(rows.front().nId);
         m_view.adpcmList.AddRow(m_dir / "added.wav");
@@ -318,8 +299,8 @@ TEST_F(ConvertRunTest, TwoInputsWithOneOutputNameKeepTheFirstResultAndMoveItOnce
     Run(true, true);
 
     const std::string output = m_dir / "t.adm";
-    EXPECT_THAT(m_view.Only({"message"}),
-                ElementsAre("message Can not write \"" + output + "\", it was written by this run already"));
+    EXPECT_THAT(m_view.Only({"Box: "}),
+                ElementsAre("Box: Can not write \"" + output + "\", it was written by this run already"));
     std::string firstCodes(firstSamples.size() / 2, '\0');
     const std::string firstData = Samples16(firstSamples);
     firstCodes.resize(EncodeAdpcm(reinterpret_cast<const uint8_t*>(firstData.data()),
@@ -343,9 +324,9 @@ TEST_F(ConvertRunTest, AnOutputNeverReplacesAnotherListedInput)
     m_view.adpcmList.AddRow(misnamed);
     Run(true, false);
 
-    EXPECT_THAT(m_view.Only({"message"}),
-                ElementsAre("message Can not write \"" + misnamed + "\", it is listed for conversion",
-                            "message Can not write \"" + misnamed + "\", it is the input file"));
+    EXPECT_THAT(m_view.Only({"Box: "}),
+                ElementsAre("Box: Can not write \"" + misnamed + "\", it is listed for conversion",
+                            "Box: Can not write \"" + misnamed + "\", it is the input file"));
     EXPECT_EQ(ReadBytes(misnamed), misnamedBytes) << "a listed input was overwritten by another row's output";
 }
 
@@ -355,7 +336,7 @@ TEST_F(ConvertRunTest, ASecondRunReplacesTheOutputsOfTheFirst)
     Run(true, false);
     Run(true, false);
 
-    EXPECT_THAT(m_view.Only({"message"}), IsEmpty()) << "only outputs of the same run are kept";
+    EXPECT_THAT(m_view.Only({"Box: "}), IsEmpty()) << "only outputs of the same run are kept";
     EXPECT_EQ(m_view.log, Done("a.wav") + Done("a.wav"));
 }
 

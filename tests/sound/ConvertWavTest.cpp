@@ -6,6 +6,7 @@
 #include "Sanitizers.h"
 #include "SilentReport.h"
 #include "TempFolder.h"
+#include "UnprivilegedFiles.h"
 #include "WavFiles.h"
 #include "common/ExclusiveFile.h"
 
@@ -283,14 +284,20 @@ TEST_F(ConvertWavTest, AnOutputNameTooLongIsReportedByName)
 
 TEST_F(ConvertWavTest, AnOutputInAReadOnlyFolderIsReportedByName)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into a read-only folder";
-    }
     ASSERT_TRUE(std::filesystem::create_directory(m_dir / "ro"));
     const std::string wav = Put("ro/tone.wav", CanonicalWav(Samples16({1, 2})));
     ASSERT_EQ(::chmod((m_dir / "ro").c_str(), 0555), 0);
 
-    EXPECT_EQ(ConvertWav(wav, kAdpcm, m_view), "");
+    std::string strOutput;
+    {
+        // Root writes into a read-only folder: the run writes as an unprivileged user.
+        const UnprivilegedFiles user(m_dir.Path());
+        if (!user.Ok()) {
+            GTEST_SKIP() << "files cannot be written as an unprivileged user here, and root writes everywhere";
+        }
+        strOutput = ConvertWav(wav, kAdpcm, m_view);
+    }
+    EXPECT_EQ(strOutput, "");
     EXPECT_EQ(m_view.messages, std::vector<std::string>{"Can not write \"" + (m_dir / "ro/tone.adm") + "\""});
     ::chmod((m_dir / "ro").c_str(), 0755);
 }

@@ -9,24 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void PrintTo(DownloadOutcome outcome, std::ostream* os)
-{
-    switch (outcome) {
-    case DownloadOutcome::BindingFailed:
-        *os << "BindingFailed";
-        return;
-    case DownloadOutcome::Failed:
-        *os << "Failed";
-        return;
-    case DownloadOutcome::Stopped:
-        *os << "Stopped";
-        return;
-    case DownloadOutcome::Completed:
-        *os << "Completed";
-        return;
-    }
-}
-
 std::vector<std::string> RestoredPageEvents()
 {
     return {"Pos: 0", "ShowText: 0", "Size: 0 / 0Kbyte", "Time: 0:00", "DownloadButton"};

@@ -3,7 +3,7 @@
 // that the run loads.
 #pragma once
 
-#include "RecordedEvents.h"
+#include "RecordingReport.h"
 #include "TempFolder.h"
 #include "download/Download.h"
 #include "download/LoadDll.h"
@@ -17,30 +17,12 @@
 #include <string>
 #include <vector>
 
-// Every call the run makes on its report, as one line each: "Box: <text>", "Ask: <text>",
-// "Loader: <text>", "Log: <text>", "Range: 0-3", "Step: 1", "Pos: 2", "StepIt", "ShowText: 1",
-// "Size: <text>", "Time: <text>", "StopButton", "DownloadButton", and the clock's "Sleep: 500".
-class RecordingView : public IDownloadReport {
+// Every call the run makes on its report, as one line each (RecordingReport), the download's
+// own as "StopButton", "DownloadButton" and "Loader: <text>", and the clock's "Sleep: 500".
+class RecordingView : public RecordingReport<IDownloadReport> {
 public:
     explicit RecordingView(const std::atomic<bool>& bDownloading) : m_bDownloading(bDownloading) {}
 
-    void ShowMessage(const std::string& strText) override { Add("Box: " + strText); }
-    bool AskYesNo(const std::string& strText) override
-    {
-        Add("Ask: " + strText);
-        return bAnswerYes;
-    }
-    void Log(const std::string& strText) override { Add("Log: " + strText); }
-    void SetProgressRange(int nLower, int nUpper) override
-    {
-        Add("Range: " + std::to_string(nLower) + "-" + std::to_string(nUpper));
-    }
-    void SetProgressStep(int nStep) override { Add("Step: " + std::to_string(nStep)); }
-    void SetProgress(int nPos) override { Add("Pos: " + std::to_string(nPos)); }
-    void StepProgress() override { Add("StepIt"); }
-    void ShowPercentage(bool bShow) override { Add(bShow ? "ShowText: 1" : "ShowText: 0"); }
-    void ShowAmount(const std::string& strText) override { Add("Size: " + strText); }
-    void ShowElapsed(const std::string& strText) override { Add("Time: " + strText); }
     void Started() override { Add("StopButton"); }
     // Clears the flag as the dialog's view does, together with the swap.
     void Ended(std::atomic<bool>& bDownloading) override
@@ -51,34 +33,11 @@ public:
     }
     void ShowLoaderError(const std::string& strText) override { Add("Loader: " + strText); }
 
-    void Add(const std::string& strEvent)
-    {
-        events.push_back(strEvent);
-        if (onEvent) {
-            onEvent(strEvent);
-        }
-    }
-
-    // The events that start with one of the prefixes, in order.
-    std::vector<std::string> Only(std::initializer_list<const char*> prefixes) const
-    {
-        return EventsStartingWith(events, prefixes);
-    }
-    // Every box the user had to answer: "Box: ", "Ask: " and "Loader: " events.
-    std::vector<std::string> Boxes() const { return Only({"Box: ", "Ask: ", "Loader: "}); }
-    std::vector<std::string> Logs() const { return Only({"Log: "}); }
-
-    std::vector<std::string> events;
-    bool bAnswerYes = true;
     bool bDownloadingAtDownloadButton = false;
-    std::function<void(const std::string&)> onEvent;
 
 private:
     const std::atomic<bool>& m_bDownloading;
 };
-
-// "Completed" rather than "4-byte object <03-00 00-00>" in a failure.
-void PrintTo(DownloadOutcome outcome, std::ostream* os);
 
 // The events that end every download, whatever its way out.
 std::vector<std::string> RestoredPageEvents();
@@ -104,7 +63,7 @@ BoundLibrary BindLibrary();
 
 // What a download of a small file did, run with a view and a clock of its own.
 struct LoneDownload {
-    DownloadOutcome outcome = DownloadOutcome::Failed;
+    RunOutcome outcome = RunOutcome::Failed;
     std::vector<std::string> events;
     bool bDownloadingAtDownloadButton = false;
     bool bDownloadingAfter = true;

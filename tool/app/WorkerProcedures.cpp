@@ -39,6 +39,25 @@ CreateFsSettings CKX905Dlg::TakeCreateFsSettings()
     return settings;
 }
 
+namespace {
+
+// The worker's exit code for how its run ended. Nobody reads it today; it still tells a
+// failure from the rest, the same way for every run.
+unsigned ExitCode(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed:
+    case RunOutcome::Stopped:
+        return 0;
+    case RunOutcome::Failed:
+    case RunOutcome::BindingFailed:
+        break;
+    }
+    return static_cast<unsigned>(-1);
+}
+
+}  // namespace
+
 void CKX905Dlg::EndConverting()
 {
     CallOnUiThread([&] { m_bConverting = false; });
@@ -55,8 +74,7 @@ unsigned DownloadThreadProc(void* pParam)
     const DownloadSettings settings = dlg.TakeDownloadSettings();
     DialogDownloadView view(dlg);
     SystemWorkerClock clock;
-    DownloadRun(view, clock, dlg.m_nStopFlag, dlg.m_bDownloading).Run(settings);
-    return 0;
+    return ExitCode(DownloadRun(view, clock, dlg.m_nStopFlag, dlg.m_bDownloading).Run(settings));
 }
 
 unsigned ConvertThreadProc(void* pParam)
@@ -65,9 +83,9 @@ unsigned ConvertThreadProc(void* pParam)
     const ConvertSettings settings = dlg.TakeConvertSettings();
     DialogConvertView view(dlg);
     SystemWorkerClock clock;
-    ConvertRun(view, clock).Run(settings);
+    const RunOutcome outcome = ConvertRun(view, clock).Run(settings);
     dlg.EndConverting();
-    return 0;
+    return ExitCode(outcome);
 }
 
 unsigned CreateFsThreadProc(void* pParam)
@@ -76,5 +94,5 @@ unsigned CreateFsThreadProc(void* pParam)
     const CreateFsSettings settings = dlg.TakeCreateFsSettings();
     DialogCreateView view(dlg);
     SystemWorkerClock clock;
-    return CreateFsRun(view, clock).Run(settings);
+    return ExitCode(CreateFsRun(view, clock).Run(settings));
 }

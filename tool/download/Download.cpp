@@ -48,13 +48,13 @@ DownloadRun::DownloadRun(IDownloadReport& report, IWorkerClock& clock, std::atom
 {
 }
 
-DownloadOutcome DownloadRun::Run(const DownloadSettings& settings)
+RunOutcome DownloadRun::Run(const DownloadSettings& settings)
 {
     m_settings = settings;
     m_packet.fill(0);
     m_report.Started();
 
-    DownloadOutcome outcome = DownloadOutcome::BindingFailed;
+    RunOutcome outcome = RunOutcome::BindingFailed;
     if (LoadDll(m_hModule, FERROLINK_FILE_NAME,
                 {{m_pfnOpenDevice, "OpenDevice"}, {m_pfnWrite, "Write"}, {m_pfnRead, "Read"},
                  {m_pfnClose, "Close"}},
@@ -69,29 +69,29 @@ DownloadOutcome DownloadRun::Run(const DownloadSettings& settings)
     return outcome;
 }
 
-DownloadOutcome DownloadRun::Exchange()
+RunOutcome DownloadRun::Exchange()
 {
     // The device comes before the file: with nothing attached, that is all the user hears.
     if (m_pfnOpenDevice(DL_PRODUCT_ID) == 0) {
         m_report.ShowMessage(kNotConnected);
-        return DownloadOutcome::Failed;
+        return RunOutcome::Failed;
     }
     if (!OpenFile()) {
-        return DownloadOutcome::Failed;
+        return RunOutcome::Failed;
     }
     if (m_settings.target.bNorFlash && m_settings.dwAddress < DL_NOR_MIN_ADDRESS) {
         m_report.ShowMessage(kNorAddressTooLow);
-        return DownloadOutcome::Failed;
+        return RunOutcome::Failed;
     }
     const int64_t nLength = m_fileAtOpen.nLength;
     if (nLength > kMaxFileLength) {
         m_report.ShowMessage(FormatText(kFileTooLarge, m_settings.strPath.c_str()));
-        return DownloadOutcome::Failed;
+        return RunOutcome::Failed;
     }
     m_dwLength = static_cast<uint32_t>(nLength);
 
     if (!Handshake() || !Request()) {
-        return DownloadOutcome::Failed;
+        return RunOutcome::Failed;
     }
 
     m_nBlocks = m_dwLength / DL_BLOCK_SIZE + (m_dwLength % DL_BLOCK_SIZE != 0 ? 1 : 0);
@@ -106,7 +106,7 @@ DownloadOutcome DownloadRun::Exchange()
     m_report.Log(FormatText(kLogSize, m_dwLength));
 
     if (!TakeBuffers()) {
-        return DownloadOutcome::Failed;
+        return RunOutcome::Failed;
     }
     m_nStartTime = m_clock.NowSeconds();
     return SendBlocks();
@@ -173,7 +173,7 @@ bool DownloadRun::TakeBuffers()
     return true;
 }
 
-DownloadOutcome DownloadRun::SendBlocks()
+RunOutcome DownloadRun::SendBlocks()
 {
     for (uint32_t nBlock = 0; nBlock < m_nBlocks; ++nBlock) {
         // Polled once per block, so a stop always lands on a block boundary.
@@ -184,7 +184,7 @@ DownloadOutcome DownloadRun::SendBlocks()
         const bool bSent = m_settings.bVerify ? SendVerifiedBlock(nBlockBytes)
                                               : SendPlainBlock(nBlockBytes);
         if (!bSent) {
-            return DownloadOutcome::Failed;
+            return RunOutcome::Failed;
         }
         m_dwSent += nBlockBytes;
         ShowBlockProgress(nBlock);
@@ -195,7 +195,7 @@ DownloadOutcome DownloadRun::SendBlocks()
     // while it streamed, and the flash would then hold part old, part new data.
     if (!IsFileAsOpened() || (m_bByteCheck && !IsFileAsSent())) {
         m_report.ShowMessage(kCannotDownload);
-        return DownloadOutcome::Failed;
+        return RunOutcome::Failed;
     }
     return Complete(nElapsed);
 }
@@ -311,7 +311,7 @@ void DownloadRun::ShowBlockProgress(uint32_t nBlock)
     m_report.ShowElapsed(ElapsedTimeText(kTimeLabel, nElapsed));
 }
 
-DownloadOutcome DownloadRun::Stop()
+RunOutcome DownloadRun::Stop()
 {
     // The stop packet stands where the next block or chunk would have gone; no answer follows.
     if (!WriteUsb(m_pBlock.get(), BuildStopPacket(m_pBlock.get()))) {
@@ -319,10 +319,10 @@ DownloadOutcome DownloadRun::Stop()
     }
     m_report.ShowMessage(kStopped);
     m_nStopFlag.store(0);
-    return DownloadOutcome::Stopped;
+    return RunOutcome::Stopped;
 }
 
-DownloadOutcome DownloadRun::Complete(int64_t nElapsed)
+RunOutcome DownloadRun::Complete(int64_t nElapsed)
 {
     // nElapsed was taken before this pause, which it leaves out.
     m_clock.SleepMs(kCompletionPauseMs);
@@ -332,7 +332,7 @@ DownloadOutcome DownloadRun::Complete(int64_t nElapsed)
     if (m_report.AskYesNo(strTime)) {
         SendFinal();
     }
-    return DownloadOutcome::Completed;
+    return RunOutcome::Completed;
 }
 
 void DownloadRun::SendFinal()

@@ -8,6 +8,7 @@
 
 #include "common/AlignedBuffer.h"
 #include "common/ExclusiveFile.h"
+#include "common/RunOutcome.h"
 #include "common/RunReport.h"
 #include "common/WorkerClock.h"
 #include "download/ByteDigest.h"
@@ -41,14 +42,6 @@ struct DownloadSettings {
     bool bVerify = false;    // every chunk checked by the device
 };
 
-// How a download ended. The worker returns 0 whatever it is; tests and benchmarks look at it.
-enum class DownloadOutcome {
-    BindingFailed,  // the library or one of its exports was not found; nothing was called
-    Failed,         // a message told the user which step failed
-    Stopped,        // the user's stop was sent to the device
-    Completed,      // every byte went; the Yes/No question was asked
-};
-
 class DownloadRun {
 public:
     // nStopFlag is set by the Stop button on the user-interface thread; bDownloading, set
@@ -62,7 +55,11 @@ public:
     // A download is complete only when the file still holds, at the end, the bytes that went to
     // the device: same file, length and times, and the same bytes when read again. Otherwise
     // the user hears "Error, Cannot Download!" and is asked nothing.
-    DownloadOutcome Run(const DownloadSettings& settings);
+    //
+    // Completed: every byte went and the Yes/No question was asked. Stopped: the user's stop
+    // was sent to the device. Failed: a message told the user which step failed.
+    // BindingFailed: the loader has said what it did not find.
+    RunOutcome Run(const DownloadSettings& settings);
 
     // Ends the download on the file's length and times alone, without reading the file again,
     // as downloads did before the bytes were compared. Only the benchmark calls it, to show
@@ -72,20 +69,20 @@ public:
 private:
     // The steps after the library is bound; each reports its own message on failure and leaves
     // the device, the file and the block buffer for Run to release.
-    DownloadOutcome Exchange();
+    RunOutcome Exchange();
     bool OpenFile();
     bool Handshake();
     bool Request();
     bool TakeBuffers();
-    DownloadOutcome SendBlocks();
+    RunOutcome SendBlocks();
     bool SendPlainBlock(uint32_t nBlockBytes);
     bool SendVerifiedBlock(uint32_t nBlockBytes);
     bool ReadFileInto(uint8_t* pBuffer, uint32_t nBytes);
     void ShowBlockProgress(uint32_t nBlock);
     bool IsFileAsOpened() const;
     bool IsFileAsSent();
-    DownloadOutcome Stop();
-    DownloadOutcome Complete(int64_t nElapsed);
+    RunOutcome Stop();
+    RunOutcome Complete(int64_t nElapsed);
     void SendFinal();
     void EndRun();
 

@@ -88,7 +88,7 @@ CreateFsRun::CreateFsRun(ICreateReport& report, IWorkerClock& clock)
 {
 }
 
-unsigned CreateFsRun::Run(const CreateFsSettings& settings)
+RunOutcome CreateFsRun::Run(const CreateFsSettings& settings)
 {
     // Everything the run reads of its inputs is taken here, once: the user may edit the list
     // and the settings while the run goes on.
@@ -97,7 +97,7 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     const size_t nFiles = m_rows.size();
     if (nFiles == 0) {
         m_report.ShowMessage("Can't Create File List!");
-        return kExitDone;
+        return RunOutcome::Completed;
     }
 
     // An image that cannot sit in the flash is refused before an earlier image at the path is
@@ -114,7 +114,7 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     std::string strFailure = Refusal(sources);
     if (!strFailure.empty()) {
         m_report.ShowMessage(strFailure);
-        return kExitFailed;
+        return RunOutcome::Failed;
     }
 
     {
@@ -130,7 +130,7 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     if (!(strFailure = MeasureSources(sources)).empty() ||
         !(strFailure = Refusal(sources)).empty()) {  // a file may have grown since the first look
         m_report.ShowMessage(strFailure);
-        return kExitFailed;
+        return RunOutcome::Failed;
     }
     const SfsLayout layout = LayoutSimpleFS(m_settings.dwImageOffset, sources);
 
@@ -142,13 +142,13 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     if (!pBuffer) {
         m_report.ShowMessage(
             FormatText("Not enough memory to create bin %s", m_settings.strImagePath.c_str()));
-        return kExitFailed;
+        return RunOutcome::Failed;
     }
 
     ExclusiveFile image;
     if (!image.Open(m_settings.strImagePath, ExclusiveFile::Mode::CreateWrite)) {
         m_report.ShowMessage(FormatText("Failed to open bin %s", m_settings.strImagePath.c_str()));
-        return kExitFailed;
+        return RunOutcome::Failed;
     }
     // From here on a failure leaves no image: the earlier one is gone already, and what was
     // written would be a chain of headers that points at missing ones, or at bytes that are not
@@ -156,7 +156,7 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
     const auto fail = [&](const std::string& strText) {
         image.Discard();
         m_report.ShowMessage(strText);
-        return kExitFailed;
+        return RunOutcome::Failed;
     };
 
     const int64_t nStartSeconds = m_clock.NowSeconds();
@@ -189,7 +189,7 @@ unsigned CreateFsRun::Run(const CreateFsSettings& settings)
                                FormatText("0x%08x", m_settings.dwImageOffset));
     }
     Finish();
-    return kExitDone;
+    return RunOutcome::Completed;
 }
 
 std::string CreateFsRun::Refusal(const std::vector<SfsSource>& sources) const

@@ -4,6 +4,7 @@
 // The run never touches a window: everything it tells the user goes through ICreateReport.
 #pragma once
 
+#include "common/RunOutcome.h"
 #include "common/RunReport.h"
 #include "common/WorkerClock.h"
 #include "sfs/SimpleFS.h"
@@ -36,23 +37,20 @@ struct CreateFsSettings {
 
 class CreateFsRun {
 public:
-    static constexpr unsigned kExitDone = 0;
-    static constexpr unsigned kExitFailed = static_cast<unsigned>(-1);
-
     // The image is written through a buffer of at most this many bytes, so that memory stays
     // bounded whatever the files' sizes.
     static constexpr size_t kCopyChunk = size_t{1} << 20;
 
     CreateFsRun(ICreateReport& report, IWorkerClock& clock);
 
-    // Builds the image. Returns kExitDone after a completed run and after the empty-list
-    // message, kExitFailed after any failure, which has been shown in a message box; both
+    // Builds the image. Returns Completed after a completed run and after the empty-list
+    // message, Failed after any failure, which has been shown in a message box; both
     // files are closed on every way out. Every row is opened before the image is, so a row that
     // cannot be read leaves an earlier image whole. Once the image is open, every failure (a
     // source that cannot be opened or read, or whose size is not the planned one, an image that
     // cannot be written) takes the image back (ExclusiveFile::Discard): no image is left
     // rather than one whose chain breaks.
-    unsigned Run(const CreateFsSettings& settings);
+    RunOutcome Run(const CreateFsSettings& settings);
 
 private:
     class ImageWriter;

@@ -33,13 +33,13 @@ ConvertRun::ConvertRun(IConvertReport& report, IWorkerClock& clock, FileSizeQuer
 {
 }
 
-void ConvertRun::Run(const ConvertSettings& settings)
+RunOutcome ConvertRun::Run(const ConvertSettings& settings)
 {
     const std::vector<FileListRow> rows = m_report.Inputs().TakeRows();
     if (rows.empty()) {
         m_report.ShowMessage(kNoFileList);
         m_report.Log(kNoFileList);
-        return;
+        return RunOutcome::Completed;
     }
 
     // 64-bit sums, so that lists of 4 GiB and more still give a true bar and true labels.
@@ -62,6 +62,7 @@ void ConvertRun::Run(const ConvertSettings& settings)
 
     const int nAdpcm = settings.bAdpcm ? 1 : 0;
     uint64_t nDone = 0;
+    RunOutcome outcome = RunOutcome::Completed;
     // No output of the run may replace a listed input or the output of an earlier row.
     ConvertRunFiles runFiles;
     for (const FileListRow& row : rows) {
@@ -73,6 +74,7 @@ void ConvertRun::Run(const ConvertSettings& settings)
     for (const FileListRow& row : rows) {
         const std::string strOutput = ConvertWav(row.strPath, nAdpcm, m_report, &runFiles);
         if (strOutput.empty()) {
+            outcome = RunOutcome::Failed;
             continue;  // ConvertWav has said why; the row stays where it is
         }
         nDone += m_fileSize(row.strPath);
@@ -90,6 +92,7 @@ void ConvertRun::Run(const ConvertSettings& settings)
     }
 
     EndRun();
+    return outcome;
 }
 
 void ConvertRun::ShowProgress(uint64_t nDone, uint64_t nTotal, int nMax, int64_t nStartSeconds)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/ExclusiveFile.h"
+#include "common/RunOutcome.h"
 #include "common/RunReport.h"
 #include "common/WorkerClock.h"
 
@@ -47,7 +48,10 @@ public:
     // The rows are taken once, at the start, and the run removes a row by the identity the
     // list gave it: rows that the user adds or removes meanwhile neither change what is
     // converted nor make the run remove another row.
-    void Run(const ConvertSettings& settings);
+    //
+    // Completed when every row was converted, and after the message that there is no list;
+    // Failed when a row was passed over.
+    RunOutcome Run(const ConvertSettings& settings);
 
 private:
     void ShowProgress(uint64_t nDone, uint64_t nTotal, int nMax, int64_t nStartSeconds);
