@@ -41,9 +41,12 @@ CreateFsSettings CKX905Dlg::TakeCreateFsSettings()
 
 namespace {
 
-// The worker's exit code for how its run ended. Nobody reads it today; it still tells a
-// failure from the rest, the same way for every run.
-unsigned ExitCode(RunOutcome outcome)
+// Which workers tell a failure by their exit code: only Create's. The download and Convert
+// workers end with 0 on every way out, as they always have.
+enum class FailureCode { Zero, MinusOne };
+
+// The worker's exit code for how its run ended. Nobody reads it today.
+unsigned ExitCode(RunOutcome outcome, FailureCode onFailure)
 {
     switch (outcome) {
     case RunOutcome::Completed:
@@ -53,7 +56,7 @@ unsigned ExitCode(RunOutcome outcome)
     case RunOutcome::BindingFailed:
         break;
     }
-    return static_cast<unsigned>(-1);
+    return onFailure == FailureCode::MinusOne ? static_cast<unsigned>(-1) : 0;
 }
 
 }  // namespace
@@ -74,7 +77,8 @@ unsigned DownloadThreadProc(void* pParam)
     const DownloadSettings settings = dlg.TakeDownloadSettings();
     DialogDownloadView view(dlg);
     SystemWorkerClock clock;
-    return ExitCode(DownloadRun(view, clock, dlg.m_nStopFlag, dlg.m_bDownloading).Run(settings));
+    return ExitCode(DownloadRun(view, clock, dlg.m_nStopFlag, dlg.m_bDownloading).Run(settings),
+                    FailureCode::Zero);
 }
 
 unsigned ConvertThreadProc(void* pParam)
@@ -85,7 +89,7 @@ unsigned ConvertThreadProc(void* pParam)
     SystemWorkerClock clock;
     const RunOutcome outcome = ConvertRun(view, clock).Run(settings);
     dlg.EndConverting();
-    return ExitCode(outcome);
+    return ExitCode(outcome, FailureCode::Zero);
 }
 
 unsigned CreateFsThreadProc(void* pParam)
@@ -94,5 +98,5 @@ unsigned CreateFsThreadProc(void* pParam)
     const CreateFsSettings settings = dlg.TakeCreateFsSettings();
     DialogCreateView view(dlg);
     SystemWorkerClock clock;
-    return ExitCode(CreateFsRun(view, clock).Run(settings));
+    return ExitCode(CreateFsRun(view, clock).Run(settings), FailureCode::MinusOne);
 }
