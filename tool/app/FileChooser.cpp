@@ -1,6 +1,5 @@
 #include "app/FileChooser.h"
 
-#include <gtk/gtk.h>
 #include <wx/arrstr.h>
 #include <wx/filedlg.h>
 #include <wx/tokenzr.h>
@@ -40,34 +39,6 @@ wxString CaseFreePattern(const wxString& strGlob)
     }
     return strResult;
 }
-
-namespace {
-
-// GTK matches a filter's patterns with regard to case and would hide "B.WAV" under "*.wav".
-// Each pattern that wx gave a filter gets its case-free twin beside it; wx keeps the patterns
-// as written, since it derives a saved file's extension from them.
-void MatchFiltersWithoutCase(wxFileDialog& dialog, const wxString& strWildcard)
-{
-    if (!GTK_IS_FILE_CHOOSER(dialog.GetHandle())) {
-        return;
-    }
-    const wxArrayString fields = wxSplit(strWildcard, '|', '\0');
-    GSList* pFilters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog.GetHandle()));
-    // Descriptions and patterns alternate; the filters stand in the order of the pairs.
-    size_t nPattern = 1;
-    for (GSList* pItem = pFilters; pItem != nullptr && nPattern < fields.size();
-         pItem = pItem->next, nPattern += 2) {
-        for (const wxString& strGlob : wxSplit(fields[nPattern], ';', '\0')) {
-            const wxString strCaseFree = CaseFreePattern(strGlob);
-            if (strCaseFree != strGlob) {
-                gtk_file_filter_add_pattern(GTK_FILE_FILTER(pItem->data), strCaseFree.utf8_str());
-            }
-        }
-    }
-    g_slist_free(pFilters);
-}
-
-}  // namespace
 
 bool PlatformFileChooser::Choose(wxWindow* pParent, const FileChooserRequest& request,
                                  std::vector<std::string>& paths)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class wxFileDialog;
 class wxWindow;
 
 // How a file dialog opens.
@@ -48,4 +49,9 @@ class PlatformFileChooser final : public IFileChooser {
 public:
     bool Choose(wxWindow* pParent, const FileChooserRequest& request,
                 std::vector<std::string>& paths) override;
+
+private:
+    // Lets every filter of the dialog match its names without regard to case, where the
+    // toolkit's own matching heeds it. strWildcard is the one the dialog was made with.
+    static void MatchFiltersWithoutCase(wxFileDialog& dialog, const wxString& strWildcard);
 };
