@@ -5,6 +5,7 @@
 #include "app/CKX905Dlg.h"
 #include "app/FileChooser.h"
 #include "app/ResourceIds.h"
+#include "common/FilePatterns.h"
 #include "controls/FileListRows.h"
 
 #include "DialogFixture.h"
@@ -612,40 +613,6 @@ TEST_F(HandlersTest, ThePlatformsDialogListsFilesWhateverTheCaseOfTheirNames)
             << "the dialog hides files that Windows lists";
         EXPECT_EQ(dialog.shownByFilter[1], all) << "All Files hides files";
         reader.seen.clear();
-    }
-}
-
-TEST(PlatformWildcard, AllFilesMatchesFilesWithoutADotToo)
-{
-    const struct {
-        const char* pszFilter;
-        const char* pszPlatform;
-    } cases[] = {
-        {"Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*.*",
-         "Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*"},
-        {"Sound File(*)|*|All Files(*.*)|*.*", "Sound File(*)|*|All Files(*.*)|*"},
-        {"Two(*.a;*.*)|*.a;*.*", "Two(*.a;*.*)|*.a;*"},
-        {"Bin(*.bin)|*.bin", "Bin(*.bin)|*.bin"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(PlatformWildcard(c.pszFilter), c.pszPlatform);
-    }
-}
-
-TEST(CaseFreePattern, EveryLetterMatchesBothCases)
-{
-    const struct {
-        const char* pszGlob;
-        const char* pszCaseFree;
-    } cases[] = {
-        {"*.wav", "*.[wW][aA][vV]"},
-        {"*.bin", "*.[bB][iI][nN]"},
-        {"*", "*"},
-        {"x?1.*", "[xX]?1.*"},
-        {"*.[ab]c", "*.[ab][cC]"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(CaseFreePattern(c.pszGlob), c.pszCaseFree);
     }
 }
 

@@ -10,7 +10,7 @@
 // UI thread only.
 #pragma once
 
-#include "app/MaskedText.h"
+#include "common/MaskedText.h"
 
 #include <wx/textctrl.h>
 

@@ -1,5 +1,7 @@
 #include "app/FileChooser.h"
 
+#include "common/FilePatterns.h"
+
 #include <gtk/gtk.h>
 #include <wx/arrstr.h>
 #include <wx/filedlg.h>
@@ -19,7 +21,7 @@ void PlatformFileChooser::MatchFiltersWithoutCase(wxFileDialog& dialog, const wx
     for (GSList* pItem = pFilters; pItem != nullptr && nPattern < fields.size();
          pItem = pItem->next, nPattern += 2) {
         for (const wxString& strGlob : wxSplit(fields[nPattern], ';', '\0')) {
-            const wxString strCaseFree = CaseFreePattern(strGlob);
+            const wxString strCaseFree = wxString::FromUTF8(CaseFreePattern(strGlob.utf8_string()));
             if (strCaseFree != strGlob) {
                 gtk_file_filter_add_pattern(GTK_FILE_FILTER(pItem->data), strCaseFree.utf8_str());
             }

@@ -1,7 +1,7 @@
 #include "app/CKX905Dlg.h"
 
 #include "app/DataExchange.h"
-#include "app/ParseHex.h"
+#include "common/ParseHex.h"
 
 #include <wx/filedlg.h>
 
