@@ -56,7 +56,3 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 // Control binding: in the collecting pass the row nIDC is to be made as rControl; afterwards
 // the member is that control, and nothing moves.
 void DDX_Control(CDataExchange* pDX, int nIDC, wxWindow& rControl);
-
-// Window text as multibyte text of the current locale. A character that the locale cannot
-// write becomes '?'.
-std::string WxToLocaleText(const wxString& strText);

@@ -2,6 +2,7 @@
 
 #include "app/DataExchange.h"
 #include "common/ParseHex.h"
+#include "ui/LocaleText.h"
 
 #include <wx/filedlg.h>
 
