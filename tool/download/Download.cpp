@@ -301,7 +301,8 @@ bool DownloadRun::IsFileAsSent()
 void DownloadRun::ShowBlockProgress(uint32_t nBlock)
 {
     if (m_nProgressMax == kProgressSteps) {
-        m_report.SetProgress(static_cast<int>(100u * nBlock / m_nBlocks + 1u));
+        const auto nSteps = static_cast<uint32_t>(kProgressSteps);
+        m_report.SetProgress(static_cast<int>(nSteps * nBlock / m_nBlocks + 1u));
     } else {
         m_report.StepProgress();
     }

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Addresses in the device are 32 bits wide.
+constexpr uint64_t kAddressSpaceSize = uint64_t{1} << 32;
+
 // The address of the byte at nOffset in an image based at dwBase, modulo 2^32.
 uint32_t AddressAt(uint32_t dwBase, uint64_t nOffset)
 {
@@ -54,5 +57,5 @@ SfsLayout LayoutSimpleFS(uint32_t dwBase, const std::vector<SfsSource>& files)
 
 bool SfsImageFits(uint32_t dwBase, uint64_t nImageLength)
 {
-    return nImageLength <= (uint64_t{1} << 32) - dwBase;
+    return nImageLength <= kAddressSpaceSize - dwBase;
 }
