@@ -14,6 +14,7 @@
 #include "app/CXTMaskEdit.h"
 #include "app/FileChooser.h"
 #include "app/WorkerThreads.h"
+#include "common/RunReport.h"
 #include "controls/CMyListCtrl.h"
 #include "controls/CMyOutputEdit.h"
 #include "controls/CTextProgressCtrl.h"
@@ -90,8 +91,8 @@ public:
     std::string m_strDownloadPath;
     std::string m_strRecordPath;
     std::string m_strImagePath;
-    std::string m_strProgressLabel = "0 / 0 Kbyte";
-    std::string m_strTimeLabel = "0:00";
+    std::string m_strProgressLabel = kIdleAmountAtOpen;
+    std::string m_strTimeLabel = kIdleElapsed;
     int m_bNorFlash = 1;
     int m_bNandFlash = 0;
     int m_bSpiFlash = 0;

@@ -9,6 +9,14 @@
 
 #include <string>
 
+// What the amount and time labels show when nothing runs: after a Download or a Convert, after a
+// Create, and when the dialog opens. The amount texts differ on purpose, spacing included: each
+// is the text users know from that moment.
+constexpr char kIdleAmountKbyte[] = "0 / 0Kbyte";    // after a Download or a Convert
+constexpr char kIdleAmountFiles[] = "0 / 0 File";    // after a Create
+constexpr char kIdleAmountAtOpen[] = "0 / 0 Kbyte";  // when the dialog opens
+constexpr char kIdleElapsed[] = "0:00";
+
 class IRunReport {
 public:
     virtual ~IRunReport() = default;
