@@ -1,7 +1,8 @@
 // The file dialogs' patterns as the platform's file dialog must be given them.
 //
 // The program writes its filters the Windows way: description|pattern pairs, ';' between the
-// globs of a pattern, and "*.*" for every file, all matched without regard to case.
+// globs of a pattern, and "*.*" for every file, all matched without regard to case. The texts
+// are UTF-8, as the dialog's code hands them over.
 #pragma once
 
 #include <string>
