@@ -230,7 +230,7 @@ private:
         switch (m_state) {
         case State::Showing:
             if (m_dlg.IsShownOnScreen()) {
-                ShowPage(m_action == Action::Convert ? 2 : 3);
+                ShowPage(m_action == Action::Convert ? kPageAdpcm : kPageFileSystem);
                 Enter(State::Settling, now);
             }
             break;

@@ -148,13 +148,13 @@ TEST_F(DialogTest, ClickedTabsShowTheirPagesOverTheTabControl)
 {
     ShowModeless();
     const struct {
-        int nTab;
+        Page nTab;
         std::set<int> shown;
     } pages[] = {
-        {1, Union({kShared, kUploadAlways})},
-        {2, Union({kShared, kAdpcmPage})},
-        {3, Union({kShared, kFileSystemPage})},
-        {0, Union({kShared, kDownloadAlways, {IDC_DOWNLOAD}})},
+        {kPageUpload, Union({kShared, kUploadAlways})},
+        {kPageAdpcm, Union({kShared, kAdpcmPage})},
+        {kPageFileSystem, Union({kShared, kFileSystemPage})},
+        {kPageDownload, Union({kShared, kDownloadAlways, {IDC_DOWNLOAD}})},
     };
     for (const auto& page : pages) {
         ClickTab(page.nTab);
@@ -178,18 +178,18 @@ TEST_F(DialogTest, SpiControlsFollowTheirFlagAcrossTabChanges)
     m_pDlg->m_bSpiFlash = 1;
     m_pDlg->m_bNorFlash = 0;
     m_pDlg->UpdateData(false);
-    ClickTab(1);
+    ClickTab(kPageUpload);
     EXPECT_EQ(ShownIds(), Union({kShared, kUploadAlways})) << "the Upload page shows SPI controls without SPI";
-    ClickTab(0);
+    ClickTab(kPageDownload);
     EXPECT_TRUE(Ctrl(IDC_CHANNEL)->IsShown() && Ctrl(IDC_CHANNEL_LABEL)->IsShown())
         << "the channel list and CH are hidden on coming back with SPI chosen";
 
     m_pDlg->m_bUploadSpiFlash = 1;
-    ClickTab(1);
+    ClickTab(kPageUpload);
     EXPECT_EQ(ShownIds(), Union({kShared, kUploadAlways, kUploadSpi}));
     m_pDlg->m_bUploadSpiFlash = 0;
-    ClickTab(2);
-    ClickTab(1);
+    ClickTab(kPageAdpcm);
+    ClickTab(kPageUpload);
     EXPECT_EQ(ShownIds(), Union({kShared, kUploadAlways})) << "the SPI lists stay after NAND was chosen";
 }
 
@@ -197,17 +197,17 @@ TEST_F(DialogTest, StopKeepsThePlaceOfDownloadAcrossTabChanges)
 {
     ShowModeless();
     m_pDlg->m_bDownloading = true;
-    ClickTab(3);
+    ClickTab(kPageFileSystem);
     EXPECT_FALSE(Ctrl(IDC_STOP)->IsShown());
     EXPECT_FALSE(Ctrl(IDC_DOWNLOAD)->IsShown());
-    ClickTab(0);
+    ClickTab(kPageDownload);
     EXPECT_TRUE(Ctrl(IDC_STOP)->IsShown()) << "Stop is not shown while a download runs";
     EXPECT_FALSE(Ctrl(IDC_DOWNLOAD)->IsShown()) << "Download is shown while a download runs";
     EXPECT_EQ(Ctrl(IDC_STOP)->GetRect(), Ctrl(IDC_DOWNLOAD)->GetRect());
 
     m_pDlg->m_bDownloading = false;
-    ClickTab(1);
-    ClickTab(0);
+    ClickTab(kPageUpload);
+    ClickTab(kPageDownload);
     EXPECT_TRUE(Ctrl(IDC_DOWNLOAD)->IsShown());
     EXPECT_FALSE(Ctrl(IDC_STOP)->IsShown());
 }
@@ -423,7 +423,7 @@ TEST_F(DialogTest, EnterOnAFocusedButtonPressesItAndLogPanesSwallowEnterAndEsc)
 {
     bool bStillRunning = false;
     const int nResult = RunModal([&] {
-        ClickTab(1);
+        ClickTab(kPageUpload);
         m_pDlg->m_ctrlUploadStart.ChangeValue("0x0000A000");
         FocusOn(IDC_UPLOAD);
         Key(WXK_RETURN);
@@ -496,11 +496,11 @@ TEST_F(DialogTest, WorkerCallsReachTheControlsOnTheUserInterfaceThread)
     EXPECT_FALSE(Ctrl(IDC_DOWNLOAD)->IsShown());
 
     // On another page the worker hides its button and shows none.
-    ClickTab(2);
+    ClickTab(kPageAdpcm);
     OnWorker([&] { view.Ended(m_pDlg->m_bDownloading); });
     EXPECT_FALSE(Ctrl(IDC_DOWNLOAD)->IsShown()) << "the Download button shows on the ADPCM page";
     EXPECT_FALSE(Ctrl(IDC_STOP)->IsShown());
-    ClickTab(0);
+    ClickTab(kPageDownload);
     EXPECT_TRUE(Ctrl(IDC_DOWNLOAD)->IsShown());
 }
 
@@ -521,7 +521,7 @@ TEST_F(DialogTest, CreateWorkerHandsTheImageToTheDownloadPage)
 TEST_F(DialogTest, AFilesReportInOneBatchReachesTheControlsInItsOrder)
 {
     ShowModeless();
-    ClickTab(3);
+    ClickTab(kPageFileSystem);
     m_pDlg->m_ctrlFileSystemList.AddItem("/data/a.snd");
     m_pDlg->m_ctrlFileSystemList.AddItem("/data/b.snd");
     DialogCreateView view(*m_pDlg);

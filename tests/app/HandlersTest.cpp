@@ -5,6 +5,7 @@
 #include "app/CKX905Dlg.h"
 #include "app/FileChooser.h"
 #include "app/ResourceIds.h"
+#include "common/FilePatterns.h"
 #include "controls/FileListRows.h"
 
 #include "DialogFixture.h"
@@ -327,23 +328,23 @@ TEST_F(HandlersTest, CancelledOpenLeavesMemberAndTypedTextAlone)
 // address texts, and whether the page's SPI controls show.
 struct FlashTypeClick {
     const char* pszName;
-    int nPage;
+    Page nPage;
     int nButton;
-    int nChosen;  // 0 NOR, 1 NAND, 2 SPI
+    FlashType nChosen;
     const char* pszStart;
     const char* pszEnd;  // null on the Download page
 };
 
 const FlashTypeClick kFlashTypeClicks[] = {
-    {"Download SPI", 0, IDC_SPI_FLASH, 2, "0x00000000", nullptr},
-    {"Download NAND", 0, IDC_NAND_FLASH, 1, "0x00020000", nullptr},
-    {"Download NOR", 0, IDC_NOR_FLASH, 0, "0x0000C000", nullptr},
-    {"Download NOR again", 0, IDC_NOR_FLASH, 0, "0x0000C000", nullptr},
-    {"Upload NOR", 1, IDC_UPLOAD_NOR_FLASH, 0, "0x0000A000", "0x00020000"},
-    {"Upload SPI", 1, IDC_UPLOAD_SPI_FLASH, 2, "0x00000000", "0x00000200"},
-    {"Upload NAND", 1, IDC_UPLOAD_NAND_FLASH, 1, "0x00020000", "0x00120000"},
-    {"Upload NAND again", 1, IDC_UPLOAD_NAND_FLASH, 1, "0x00020000", "0x00120000"},
-    {"Upload SPI again", 1, IDC_UPLOAD_SPI_FLASH, 2, "0x00000000", "0x00000200"},
+    {"Download SPI", kPageDownload, IDC_SPI_FLASH, kSpiFlash, "0x00000000", nullptr},
+    {"Download NAND", kPageDownload, IDC_NAND_FLASH, kNandFlash, "0x00020000", nullptr},
+    {"Download NOR", kPageDownload, IDC_NOR_FLASH, kNorFlash, "0x0000C000", nullptr},
+    {"Download NOR again", kPageDownload, IDC_NOR_FLASH, kNorFlash, "0x0000C000", nullptr},
+    {"Upload NOR", kPageUpload, IDC_UPLOAD_NOR_FLASH, kNorFlash, "0x0000A000", "0x00020000"},
+    {"Upload SPI", kPageUpload, IDC_UPLOAD_SPI_FLASH, kSpiFlash, "0x00000000", "0x00000200"},
+    {"Upload NAND", kPageUpload, IDC_UPLOAD_NAND_FLASH, kNandFlash, "0x00020000", "0x00120000"},
+    {"Upload NAND again", kPageUpload, IDC_UPLOAD_NAND_FLASH, kNandFlash, "0x00020000", "0x00120000"},
+    {"Upload SPI again", kPageUpload, IDC_UPLOAD_SPI_FLASH, kSpiFlash, "0x00000000", "0x00000200"},
 };
 
 TEST_F(HandlersTest, AClickedFlashTypeIsChosenAloneWithItsAddressesAndSpiControls)
@@ -362,7 +363,7 @@ TEST_F(HandlersTest, AClickedFlashTypeIsChosenAloneWithItsAddressesAndSpiControl
         if (m_pDlg->m_nCurTab != click.nPage) {
             ClickTab(click.nPage);
         }
-        const bool bDownload = click.nPage == 0;
+        const bool bDownload = click.nPage == kPageDownload;
         CXTMaskEdit& start = bDownload ? m_pDlg->m_ctrlDownloadAddress : m_pDlg->m_ctrlUploadStart;
         // What the user typed before the click; the click replaces it, also on the button that
         // is checked already.
@@ -409,15 +410,15 @@ TEST_F(HandlersTest, AFlashTypeClickTakesTheOtherSettingsAsTheyStand)
 TEST_F(HandlersTest, AnOptionClickTakesEveryControlIntoItsMember)
 {
     const struct {
-        int nPage;
+        Page nPage;
         int nBox;
         int CKX905Dlg::*pFlag;
     } boxes[] = {
-        {0, IDC_VERIFY, &CKX905Dlg::m_bVerify},
-        {1, IDC_UPLOAD_VERIFY, &CKX905Dlg::m_bUploadVerify},
-        {2, IDC_ADPCM, &CKX905Dlg::m_bAdpcm},
-        {2, IDC_AUTO_MOVE_TO_FILESYSTEM, &CKX905Dlg::m_bAutoMoveToFileSystem},
-        {3, IDC_AUTO_MOVE, &CKX905Dlg::m_bAutoMove},
+        {kPageDownload, IDC_VERIFY, &CKX905Dlg::m_bVerify},
+        {kPageUpload, IDC_UPLOAD_VERIFY, &CKX905Dlg::m_bUploadVerify},
+        {kPageAdpcm, IDC_ADPCM, &CKX905Dlg::m_bAdpcm},
+        {kPageAdpcm, IDC_AUTO_MOVE_TO_FILESYSTEM, &CKX905Dlg::m_bAutoMoveToFileSystem},
+        {kPageFileSystem, IDC_AUTO_MOVE, &CKX905Dlg::m_bAutoMove},
     };
     ShowModeless();
     for (const auto& box : boxes) {
@@ -613,40 +614,6 @@ TEST_F(HandlersTest, ThePlatformsDialogListsFilesWhateverTheCaseOfTheirNames)
             << "the dialog hides files that Windows lists";
         EXPECT_EQ(dialog.shownByFilter[1], all) << "All Files hides files";
         reader.seen.clear();
-    }
-}
-
-TEST(PlatformWildcard, AllFilesMatchesFilesWithoutADotToo)
-{
-    const struct {
-        const char* pszFilter;
-        const char* pszPlatform;
-    } cases[] = {
-        {"Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*.*",
-         "Wave(PCM/ADPCM) File(*.wav)|*.wav|All FIles(*.*)|*"},
-        {"Sound File(*)|*|All Files(*.*)|*.*", "Sound File(*)|*|All Files(*.*)|*"},
-        {"Two(*.a;*.*)|*.a;*.*", "Two(*.a;*.*)|*.a;*"},
-        {"Bin(*.bin)|*.bin", "Bin(*.bin)|*.bin"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(PlatformWildcard(c.pszFilter), c.pszPlatform);
-    }
-}
-
-TEST(CaseFreePattern, EveryLetterMatchesBothCases)
-{
-    const struct {
-        const char* pszGlob;
-        const char* pszCaseFree;
-    } cases[] = {
-        {"*.wav", "*.[wW][aA][vV]"},
-        {"*.bin", "*.[bB][iI][nN]"},
-        {"*", "*"},
-        {"x?1.*", "[xX]?1.*"},
-        {"*.[ab]c", "*.[ab][cC]"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(CaseFreePattern(c.pszGlob), c.pszCaseFree);
     }
 }
 

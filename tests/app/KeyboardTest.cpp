@@ -20,15 +20,15 @@ class KeyboardTest : public DialogFixture {};
 // The four address fields and the page each stands on.
 struct AddressField {
     const char* pszName;
-    int nPage;
+    Page nPage;
     int nId;
 };
 
 const AddressField kAddressFields[] = {
-    {"Download address", 0, IDC_DOWNLOAD_ADDRESS},
-    {"Upload start", 1, IDC_UPLOAD_START},
-    {"Upload end", 1, IDC_UPLOAD_END},
-    {"FileSystem offset", 3, IDC_IMAGE_OFFSET},
+    {"Download address", kPageDownload, IDC_DOWNLOAD_ADDRESS},
+    {"Upload start", kPageUpload, IDC_UPLOAD_START},
+    {"Upload end", kPageUpload, IDC_UPLOAD_END},
+    {"FileSystem offset", kPageFileSystem, IDC_IMAGE_OFFSET},
 };
 
 // One key, or a character typed (an upper-case letter with Shift).
@@ -117,20 +117,20 @@ struct PageKey {
     const char* pszWhat;
     int nFocus;  // the control that has the focus when the key is pressed; 0: the tab control
     Stroke stroke;
-    int nPage;
+    Page nPage;
 };
 
 const PageKey kPageKeys[] = {
-    {"Right on the tab control", 0, {WXK_RIGHT}, 1},
-    {"Right again", 0, {WXK_RIGHT}, 2},
-    {"Left", 0, {WXK_LEFT}, 1},
-    {"Ctrl+Tab from an address field", IDC_UPLOAD_START, {WXK_TAB, wxMOD_CONTROL}, 2},
-    {"Ctrl+Tab from a file list", IDC_ADPCM_LIST, {WXK_TAB, wxMOD_CONTROL}, 3},
-    {"Ctrl+Tab on the last page goes round to the first", IDC_IMAGE_PATH, {WXK_TAB, wxMOD_CONTROL}, 0},
-    {"Ctrl+Shift+Tab goes back round to the last", IDC_DOWNLOAD_PATH, {WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT}, 3},
-    {"Ctrl+PgUp from a log pane", IDC_FILESYSTEM_LOG, {WXK_PAGEUP, wxMOD_CONTROL}, 2},
-    {"Ctrl+PgDn from a button", IDC_CONVERT, {WXK_PAGEDOWN, wxMOD_CONTROL}, 3},
-    {"Ctrl+PgDn from the tab control", 0, {WXK_PAGEDOWN, wxMOD_CONTROL}, 0},
+    {"Right on the tab control", 0, {WXK_RIGHT}, kPageUpload},
+    {"Right again", 0, {WXK_RIGHT}, kPageAdpcm},
+    {"Left", 0, {WXK_LEFT}, kPageUpload},
+    {"Ctrl+Tab from an address field", IDC_UPLOAD_START, {WXK_TAB, wxMOD_CONTROL}, kPageAdpcm},
+    {"Ctrl+Tab from a file list", IDC_ADPCM_LIST, {WXK_TAB, wxMOD_CONTROL}, kPageFileSystem},
+    {"Ctrl+Tab on the last page goes round to the first", IDC_IMAGE_PATH, {WXK_TAB, wxMOD_CONTROL}, kPageDownload},
+    {"Ctrl+Shift+Tab goes back round to the last", IDC_DOWNLOAD_PATH, {WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT}, kPageFileSystem},
+    {"Ctrl+PgUp from a log pane", IDC_FILESYSTEM_LOG, {WXK_PAGEUP, wxMOD_CONTROL}, kPageAdpcm},
+    {"Ctrl+PgDn from a button", IDC_CONVERT, {WXK_PAGEDOWN, wxMOD_CONTROL}, kPageFileSystem},
+    {"Ctrl+PgDn from the tab control", 0, {WXK_PAGEDOWN, wxMOD_CONTROL}, kPageDownload},
 };
 
 TEST_F(KeyboardTest, TheKeyboardAloneChangesPages)
@@ -152,9 +152,10 @@ TEST_F(KeyboardTest, TheKeyboardAloneChangesPages)
         Key(key.stroke.nKey, key.stroke.nModifiers);
         EXPECT_EQ(m_pDlg->m_nCurTab, key.nPage) << "the key did not lead to the page";
         EXPECT_EQ(m_pDlg->m_ctrlTab.GetCurSel(), key.nPage);
-        EXPECT_TRUE(Ctrl(key.nPage == 0 ? IDC_DOWNLOAD_PATH : key.nPage == 1 ? IDC_RECORD_PATH
-                         : key.nPage == 2                   ? IDC_ADPCM_LIST
-                                                            : IDC_FILESYSTEM_LIST)
+        EXPECT_TRUE(Ctrl(key.nPage == kPageDownload ? IDC_DOWNLOAD_PATH
+                         : key.nPage == kPageUpload ? IDC_RECORD_PATH
+                         : key.nPage == kPageAdpcm  ? IDC_ADPCM_LIST
+                                                    : IDC_FILESYSTEM_LIST)
                         ->IsShown())
             << "the page's controls are not shown";
         wxWindow* pFocus = wxWindow::FindFocus();
@@ -171,9 +172,9 @@ TEST_F(KeyboardTest, FileListsShowTheirScrollBarsBesideTheRows)
         }
     }
     ShowModeless();
-    for (const int nPage : {2, 3}) {
+    for (const Page nPage : {kPageAdpcm, kPageFileSystem}) {
         ClickTab(nPage);
-        CMyListCtrl& list = nPage == 2 ? m_pDlg->m_ctrlAdpcmList : m_pDlg->m_ctrlFileSystemList;
+        CMyListCtrl& list = nPage == kPageAdpcm ? m_pDlg->m_ctrlAdpcmList : m_pDlg->m_ctrlFileSystemList;
         auto* pScrolled = static_cast<GtkWidget*>(list.GetHandle());
         ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(pScrolled));
         EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(pScrolled)))

@@ -365,7 +365,7 @@ TEST_F(WorkerButtonsTest, PathsThatAreNoTextOfTheLocaleReachTheirFilesByteForByt
         // The file a rewritten path would name, there to be flashed by mistake.
         m_folder.WriteFile(std::string(c.pszRewritten) + ".bin", TestPattern(5000, 9));
 
-        ClickTab(0);
+        ClickTab(kPageDownload);
         m_chooser.answers.push_back(std::vector<std::string>{strPath});
         ClickControl(IDC_DOWNLOAD_OPEN);
         EXPECT_FALSE(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue().empty()) << "the field shows nothing";
@@ -376,7 +376,7 @@ TEST_F(WorkerButtonsTest, PathsThatAreNoTextOfTheLocaleReachTheirFilesByteForByt
         EXPECT_TRUE(m_device.ReadFlash(sim::Flash::Nand, 0x00020000, static_cast<uint32_t>(data.size())) == data)
             << "another file than the chosen one went into the flash";
 
-        ClickTab(3);
+        ClickTab(kPageFileSystem);
         const std::string strImage = m_folder.PathOf(strName + "-sfs.bin");
         m_chooser.answers.push_back(std::vector<std::string>{strImage});
         ClickControl(IDC_IMAGE_OPEN);
@@ -416,7 +416,7 @@ TEST_F(WorkerButtonsTest, ConvertWithAutoMoveMovesTheOutputsIntoTheFileSystemLis
 {
     const std::vector<std::string> inputs = ListTwoWavFiles(m_pDlg->m_ctrlAdpcmList, m_folder);
     ShowModeless();
-    ClickTab(2);
+    ClickTab(kPageAdpcm);
 
     ClickControl(IDC_CONVERT);
     WaitForWorkers();
@@ -450,7 +450,7 @@ TEST_F(WorkerButtonsTest, ConvertDoesNothingWhileAConversionRuns)
         }
     };
     ShowModeless();
-    ClickTab(2);
+    ClickTab(kPageAdpcm);
 
     ClickControl(IDC_CONVERT);
     WaitForWorkers();
@@ -477,7 +477,7 @@ TEST_F(WorkerButtonsTest, ConvertFollowsTheOptionBoxesAsClicked)
 {
     const std::vector<std::string> inputs = ListTwoWavFiles(m_pDlg->m_ctrlAdpcmList, m_folder);
     ShowModeless();
-    ClickTab(2);
+    ClickTab(kPageAdpcm);
     ClickControl(IDC_ADPCM);
     ClickControl(IDC_AUTO_MOVE_TO_FILESYSTEM);
 
@@ -502,7 +502,7 @@ TEST_F(WorkerButtonsTest, CreateWritesTheImageAndHandsItToTheDownloadPage)
     const std::string strImage = m_folder.PathOf("image.bin");
     BoxRecorder boxes(wxID_NO);
     ShowModeless();
-    ClickTab(3);
+    ClickTab(kPageFileSystem);
     m_chooser.answers.push_back(std::vector<std::string>{strImage});
     ClickControl(IDC_IMAGE_OPEN);
     m_pDlg->m_ctrlImageOffset.ChangeValue("0x00020000");
@@ -528,10 +528,10 @@ TEST_F(WorkerButtonsTest, CreateWritesTheImageAndHandsItToTheDownloadPage)
     EXPECT_EQ(m_pDlg->m_strDownloadPath, strImage);
     EXPECT_EQ(CtrlAs<wxTextCtrl>(IDC_DOWNLOAD_PATH)->GetValue(), strImage);
     EXPECT_EQ(m_pDlg->m_ctrlDownloadAddress.GetValue(), "0x00020000");
-    EXPECT_EQ(m_pDlg->m_nCurTab, 3) << "the hand-over changed the visible page";
+    EXPECT_EQ(m_pDlg->m_nCurTab, kPageFileSystem) << "the hand-over changed the visible page";
 
     // The whole road: the handed-over image goes into the NOR flash at its base address.
-    ClickTab(0);
+    ClickTab(kPageDownload);
     ClickControl(IDC_DOWNLOAD);
     WaitForDownloadEnd();
     EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0x00020000, static_cast<uint32_t>(image.size())), image)

@@ -85,7 +85,7 @@ TEST_F(ListTest, SetUpGivesTheTwoColumnsAndStyles)
     EXPECT_EQ(column.GetAlign(), wxLIST_FORMAT_LEFT);
     EXPECT_EQ(m_pList->GetColumnWidth(1), 500);
 
-    EXPECT_EQ(m_pList->GetExtendedStyle(), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
+    EXPECT_EQ(m_pList->GetExtendedStyle(), kListGridLines | kListFullRowSelect | kListFlatScrollBars);
     const long nStyle = m_pList->GetWindowStyleFlag();
     EXPECT_TRUE(nStyle & wxLC_REPORT);
     EXPECT_TRUE((nStyle & wxLC_HRULES) && (nStyle & wxLC_VRULES)) << "no grid lines";

@@ -3,7 +3,7 @@
 // list each time the run has removed a row.
 #pragma once
 
-#include "common/RunReport.h"
+#include "common/FileRows.h"
 
 #include <algorithm>
 #include <cstdint>

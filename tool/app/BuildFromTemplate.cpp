@@ -185,7 +185,7 @@ bool CKX905Dlg::OnInitDialog()
         m_ctrlUploadSpiChannelCombo.Append(wxString::Format("CH%d", i));
     }
 
-    ShowPage(0);
+    ShowPage(kPageDownload);
     // The first tab stop in template order takes the focus.
     FindWindow(IDC_DOWNLOAD_PATH)->SetFocus();
     return true;

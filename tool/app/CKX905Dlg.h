@@ -14,6 +14,7 @@
 #include "app/CXTMaskEdit.h"
 #include "app/FileChooser.h"
 #include "app/WorkerThreads.h"
+#include "common/RunReport.h"
 #include "controls/CMyListCtrl.h"
 #include "controls/CMyOutputEdit.h"
 #include "controls/CTextProgressCtrl.h"
@@ -39,6 +40,13 @@ class CDataExchange;
 //   PageSwitching.cpp     which page's controls are shown, by tab and by keyboard;
 //   MessageHandlers.cpp   the handlers of the buttons, boxes and lists;
 //   WorkerProcedures.cpp  the worker-thread procedures and the settings each of them takes.
+// The dialog's pages, in the order of their tabs.
+enum Page { kPageDownload = 0, kPageUpload, kPageAdpcm, kPageFileSystem, kPageCount };
+
+// The flash types that the Download and Upload pages choose between, in the order of their
+// buttons.
+enum FlashType { kNorFlash = 0, kNandFlash, kSpiFlash, kFlashTypeCount };
+
 class CKX905Dlg : public wxDialog {
 public:
     // Builds the dialog window and its controls from the template and initialises it
@@ -50,8 +58,8 @@ public:
     // members into the controls. Never fails.
     bool UpdateData(bool bSaveAndValidate = true);
 
-    // Page switching: shows page nPage's controls (0 Download, 1 Upload, 2 ADPCM, 3 FileSystem),
-    // hides the other pages', then redraws the dialog. Any other number only redraws.
+    // Page switching: shows page nPage's controls (a Page), hides the other pages', then
+    // redraws the dialog. Any other number only redraws.
     void ShowPage(int nPage);
 
     // Starts pfnProc with this dialog as its argument on a worker thread that the dialog counts.
@@ -83,8 +91,8 @@ public:
     std::string m_strDownloadPath;
     std::string m_strRecordPath;
     std::string m_strImagePath;
-    std::string m_strProgressLabel = "0 / 0 Kbyte";
-    std::string m_strTimeLabel = "0:00";
+    std::string m_strProgressLabel = kIdleAmountAtOpen;
+    std::string m_strTimeLabel = kIdleElapsed;
     int m_bNorFlash = 1;
     int m_bNandFlash = 0;
     int m_bSpiFlash = 0;
@@ -139,8 +147,8 @@ private:
     void OnTcnSelchangeTab(wxCommandEvent& event);
     // Ctrl+Tab and the like: true when the key changed the page.
     bool ChangePageFromKeyboard(const wxKeyEvent& event);
-    // Shows or hides the SPI controls of page nPage (0 Download, 1 Upload).
-    void ShowSpiControls(int nPage, bool bShow);
+    // Shows or hides the SPI controls of page nPage (kPageDownload or kPageUpload).
+    void ShowSpiControls(Page nPage, bool bShow);
 
     // Message handlers (MessageHandlers.cpp).
     void OnBnClickedDownloadOpen();
@@ -169,8 +177,8 @@ private:
     void AddFiles(CMyListCtrl& list, const char* pszFilter);
     void RemoveSelectedFiles(CMyListCtrl& list);
     void ChoosePath(std::string& strMember, const FileChooserRequest& request);
-    // nPage 0 Download, 1 Upload; nType 0 NOR, 1 NAND, 2 SPI.
-    void ChooseFlashType(int nPage, int nType);
+    // nPage kPageDownload or kPageUpload.
+    void ChooseFlashType(Page nPage, FlashType nType);
     void StoreSelection(const wxItemContainerImmutable& list, uint8_t& byIndex);
 
     // The class itself (CKX905Dlg.cpp).

@@ -1,6 +1,5 @@
 #include "app/CXTMaskEdit.h"
 
-#include <gtk/gtk.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
@@ -16,25 +15,12 @@ CXTMaskEdit::CXTMaskEdit() = default;
 
 CXTMaskEdit::~CXTMaskEdit() = default;
 
-namespace {
-
-// GTK's overwrite mode deletes the character after the caret before the typed one reaches
-// OnChar, which would shift every digit behind it. The field never enters it.
-extern "C" void RefuseOverwriteMode(GtkEntry* pEntry, gpointer)
-{
-    g_signal_stop_emission_by_name(pEntry, "toggle-overwrite");
-}
-
-}  // namespace
-
 bool CXTMaskEdit::Create(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, const wxSize& size)
 {
     if (!wxTextCtrl::Create(pParent, nId, wxEmptyString, pos, size, wxBORDER_SUNKEN)) {
         return false;
     }
-    if (GTK_IS_ENTRY(GetHandle())) {
-        g_signal_connect(GetHandle(), "toggle-overwrite", G_CALLBACK(RefuseOverwriteMode), nullptr);
-    }
+    RefuseOverwriteMode();
     return true;
 }
 

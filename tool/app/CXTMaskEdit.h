@@ -10,7 +10,7 @@
 // UI thread only.
 #pragma once
 
-#include "app/MaskedText.h"
+#include "common/MaskedText.h"
 
 #include <wx/textctrl.h>
 
@@ -44,6 +44,10 @@ private:
     void OnClipboardCut(wxClipboardTextEvent& event);
     void OnClipboardPaste(wxClipboardTextEvent& event);
     void OnText(wxCommandEvent& event);
+
+    // Keeps the field out of a mode in which a typed character replaces the one after the caret
+    // before the mask sees it, where the toolkit has one.
+    void RefuseOverwriteMode();
 
     MaskedText::State CurrentState() const;
     // Shows an edit's result; the text before it becomes what Undo brings back.

@@ -7,8 +7,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <climits>
-#include <cwchar>
 #include <utility>
 
 wxWindow* CControlBinder::Find(int nIDC) const
@@ -108,21 +106,4 @@ void DDX_Control(CDataExchange* pDX, int nIDC, wxWindow& rControl)
         return;
     }
     wxASSERT_MSG(rControl.GetId() == nIDC, "a bound control was not made from its template row");
-}
-
-std::string WxToLocaleText(const wxString& strText)
-{
-    std::string strResult;
-    std::mbstate_t state{};
-    char buffer[MB_LEN_MAX];
-    for (const wxUniChar ch : strText) {
-        const size_t nBytes = std::wcrtomb(buffer, static_cast<wchar_t>(ch.GetValue()), &state);
-        if (nBytes == static_cast<size_t>(-1)) {
-            state = std::mbstate_t{};
-            strResult += '?';
-        } else {
-            strResult.append(buffer, nBytes);
-        }
-    }
-    return strResult;
 }

@@ -2,7 +2,7 @@
 // controls. A dialog's DoDataExchange lists one DDX_ call per binding; UpdateData runs it in
 // one direction.
 //
-// A dialog's controls are made from its template (DialogBuilder). A row whose id a DDX_Control
+// A dialog's controls are made from its template (CKX905Dlg::BuildFromTemplate). A row whose id a DDX_Control
 // binds to a member is made as that member itself, a control object without a window until
 // then; for this the dialog runs its DoDataExchange once while it is being built, with a context
 // that collects the bindings instead of moving data.
@@ -56,7 +56,3 @@ void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 // Control binding: in the collecting pass the row nIDC is to be made as rControl; afterwards
 // the member is that control, and nothing moves.
 void DDX_Control(CDataExchange* pDX, int nIDC, wxWindow& rControl);
-
-// Window text as multibyte text of the current locale. A character that the locale cannot
-// write becomes '?'.
-std::string WxToLocaleText(const wxString& strText);

@@ -125,7 +125,7 @@ void SwapDownloadButtons(CKX905Dlg& dlg, int nHide, int nShow)
     wxWindow* pHide = dlg.FindWindow(nHide);
     const bool bHadFocus = HoldsFocusOrNone(*pHide);
     pHide->Hide();
-    if (dlg.m_nCurTab == 0) {
+    if (dlg.m_nCurTab == kPageDownload) {
         wxWindow* pShow = dlg.FindWindow(nShow);
         pShow->Show();
         if (bHadFocus) {

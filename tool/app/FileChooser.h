@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class wxFileDialog;
 class wxWindow;
 
 // How a file dialog opens.
@@ -32,20 +33,14 @@ public:
                         std::vector<std::string>& paths) = 0;
 };
 
-// The wildcard as the platform's dialog must be given it. The filters are written the Windows
-// way, where the pattern "*.*" matches every file; GTK matches it against the name literally and
-// would hide every file without a dot under "All Files(*.*)". Such patterns become "*"; the
-// descriptions stay as they are.
-wxString PlatformWildcard(const wxString& strWildcard);
-
-// The glob matching the same names without regard to case, as the platform's file calls on
-// Windows match: every letter becomes a class of its two cases ("*.wav" gives
-// "*.[wW][aA][vV]"); what already stands in a class stays as it is.
-wxString CaseFreePattern(const wxString& strGlob);
-
 // The platform's file dialog.
 class PlatformFileChooser final : public IFileChooser {
 public:
     bool Choose(wxWindow* pParent, const FileChooserRequest& request,
                 std::vector<std::string>& paths) override;
+
+private:
+    // Lets every filter of the dialog match its names without regard to case, where the
+    // toolkit's own matching heeds it. strWildcard is the one the dialog was made with.
+    static void MatchFiltersWithoutCase(wxFileDialog& dialog, const wxString& strWildcard);
 };

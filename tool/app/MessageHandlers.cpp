@@ -1,7 +1,8 @@
 #include "app/CKX905Dlg.h"
 
 #include "app/DataExchange.h"
-#include "app/ParseHex.h"
+#include "common/ParseHex.h"
+#include "ui/LocaleText.h"
 
 #include <wx/filedlg.h>
 
@@ -46,19 +47,16 @@ constexpr long kNewFileStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
 // One page's flash-type buttons: the page, their flags in the order NOR, NAND, SPI, the address
 // fields they fill and the default texts by type.
 struct FlashTypePage {
-    int nPage;
-    int CKX905Dlg::*pFlags[3];
+    Page nPage;
+    int CKX905Dlg::*pFlags[kFlashTypeCount];
     CXTMaskEdit CKX905Dlg::*pStartField;
     CXTMaskEdit CKX905Dlg::*pEndField;  // null: the page has one address field
-    const char* pszStartTexts[3];
-    const char* pszEndTexts[3];
+    const char* pszStartTexts[kFlashTypeCount];
+    const char* pszEndTexts[kFlashTypeCount];
 };
 
-enum FlashType { kNorFlash, kNandFlash, kSpiFlash };
-enum FlashTypePages { kDownload, kUpload };  // page 0 and page 1
-
 const FlashTypePage kDownloadFlashTypes = {
-    kDownload,
+    kPageDownload,
     {&CKX905Dlg::m_bNorFlash, &CKX905Dlg::m_bNandFlash, &CKX905Dlg::m_bSpiFlash},
     &CKX905Dlg::m_ctrlDownloadAddress,
     nullptr,
@@ -66,14 +64,13 @@ const FlashTypePage kDownloadFlashTypes = {
     {nullptr, nullptr, nullptr},
 };
 const FlashTypePage kUploadFlashTypes = {
-    kUpload,
+    kPageUpload,
     {&CKX905Dlg::m_bUploadNorFlash, &CKX905Dlg::m_bUploadNandFlash, &CKX905Dlg::m_bUploadSpiFlash},
     &CKX905Dlg::m_ctrlUploadStart,
     &CKX905Dlg::m_ctrlUploadEnd,
     {"0x0000A000", "0x00020000", "0x00000000"},
     {"0x00020000", "0x00120000", "0x00000200"},
 };
-const FlashTypePage* const kFlashTypePages[] = {&kDownloadFlashTypes, &kUploadFlashTypes};
 
 }  // namespace
 
@@ -124,11 +121,11 @@ void CKX905Dlg::ChoosePath(std::string& strMember, const FileChooserRequest& req
 
 // A click on a flash-type button, also on the one already checked: the clicked type alone is
 // chosen, its default addresses replace what the fields held, and the SPI controls follow.
-void CKX905Dlg::ChooseFlashType(int nPage, int nType)
+void CKX905Dlg::ChooseFlashType(Page nPage, FlashType nType)
 {
-    const FlashTypePage& page = *kFlashTypePages[nPage];
+    const FlashTypePage& page = nPage == kPageDownload ? kDownloadFlashTypes : kUploadFlashTypes;
     UpdateData(true);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kFlashTypeCount; ++i) {
         if (i != nType) {
             this->*page.pFlags[i] = 0;
         }
@@ -198,32 +195,32 @@ void CKX905Dlg::OnBnClickedRecordOpen()
 
 void CKX905Dlg::OnBnClickedNorFlash()
 {
-    ChooseFlashType(kDownload, kNorFlash);
+    ChooseFlashType(kPageDownload, kNorFlash);
 }
 
 void CKX905Dlg::OnBnClickedNandFlash()
 {
-    ChooseFlashType(kDownload, kNandFlash);
+    ChooseFlashType(kPageDownload, kNandFlash);
 }
 
 void CKX905Dlg::OnBnClickedSpiFlash()
 {
-    ChooseFlashType(kDownload, kSpiFlash);
+    ChooseFlashType(kPageDownload, kSpiFlash);
 }
 
 void CKX905Dlg::OnBnClickedUploadNorFlash()
 {
-    ChooseFlashType(kUpload, kNorFlash);
+    ChooseFlashType(kPageUpload, kNorFlash);
 }
 
 void CKX905Dlg::OnBnClickedUploadNandFlash()
 {
-    ChooseFlashType(kUpload, kNandFlash);
+    ChooseFlashType(kPageUpload, kNandFlash);
 }
 
 void CKX905Dlg::OnBnClickedUploadSpiFlash()
 {
-    ChooseFlashType(kUpload, kSpiFlash);
+    ChooseFlashType(kPageUpload, kSpiFlash);
 }
 
 void CKX905Dlg::OnBnClickedOption()

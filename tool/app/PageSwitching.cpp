@@ -25,8 +25,6 @@ const int kFileSystemPage[] = {IDC_FILESYSTEM_LIST, IDC_FILESYSTEM_ADD, IDC_FILE
                                IDC_IMAGE_OFFSET,    IDC_FILE_LABEL,     IDC_IMAGE_PATH,
                                IDC_IMAGE_OPEN,      IDC_FILESYSTEM_LOG};
 
-constexpr int kPageCount = 4;
-
 template <size_t N>
 void ShowControls(wxWindow& dlg, const int (&ids)[N], bool bShow)
 {
@@ -63,24 +61,24 @@ int PageStep(const wxKeyEvent& event)
 void CKX905Dlg::ShowPage(int nPage)
 {
     if (nPage >= 0 && nPage < kPageCount) {
-        if (nPage != 0) {
+        if (nPage != kPageDownload) {
             ShowControls(*this, kDownloadPage, false);
             ShowControls(*this, kDownloadSpi, false);
             ShowControls(*this, kDownloadButtons, false);
         }
-        if (nPage != 1) {
+        if (nPage != kPageUpload) {
             ShowControls(*this, kUploadPage, false);
             ShowControls(*this, kUploadSpi, false);
         }
-        if (nPage != 2) {
+        if (nPage != kPageAdpcm) {
             ShowControls(*this, kAdpcmPage, false);
         }
-        if (nPage != 3) {
+        if (nPage != kPageFileSystem) {
             ShowControls(*this, kFileSystemPage, false);
         }
 
         switch (nPage) {
-        case 0: {
+        case kPageDownload: {
             ShowControls(*this, kDownloadPage, true);
             const bool bDownloading = m_bDownloading.load();
             FindWindow(IDC_STOP)->Show(bDownloading);
@@ -88,14 +86,14 @@ void CKX905Dlg::ShowPage(int nPage)
             ShowControls(*this, kDownloadSpi, m_bSpiFlash != 0);
             break;
         }
-        case 1:
+        case kPageUpload:
             ShowControls(*this, kUploadPage, true);
             ShowControls(*this, kUploadSpi, m_bUploadSpiFlash != 0);
             break;
-        case 2:
+        case kPageAdpcm:
             ShowControls(*this, kAdpcmPage, true);
             break;
-        default:
+        case kPageFileSystem:
             ShowControls(*this, kFileSystemPage, true);
             break;
         }
@@ -112,9 +110,9 @@ void CKX905Dlg::OnTcnSelchangeTab(wxCommandEvent&)
     }
 }
 
-void CKX905Dlg::ShowSpiControls(int nPage, bool bShow)
+void CKX905Dlg::ShowSpiControls(Page nPage, bool bShow)
 {
-    if (nPage == 0) {
+    if (nPage == kPageDownload) {
         ShowControls(*this, kDownloadSpi, bShow);
     } else {
         ShowControls(*this, kUploadSpi, bShow);

@@ -2,9 +2,9 @@
 
 #include "ui/UiCall.h"
 
-#include <pthread.h>
-
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -15,13 +15,11 @@ struct WorkerStart {
     void (WorkerThreads::*pfnOnEnd)();
 };
 
-extern "C" void* RunWorker(void* pStart)
+void RunWorker(std::unique_ptr<WorkerStart> start)
 {
-    const std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(pStart));
     start->pfnProc(start->pParam);
     // The last touch of the owner: once it is counted out, the owner may go.
     (start->pOwner->*start->pfnOnEnd)();
-    return nullptr;
 }
 
 }  // namespace
@@ -33,18 +31,13 @@ bool WorkerThreads::Begin(ThreadProc pfnProc, void* pParam)
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_nRunning;
     }
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    const int nError = pthread_create(&thread, &attr, RunWorker, start.get());
-    pthread_attr_destroy(&attr);
-    if (nError != 0) {
+    try {
+        std::thread(RunWorker, std::move(start)).detach();
+    } catch (const std::system_error&) {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_nRunning;
         return false;
     }
-    start.release();
     return true;
 }
 

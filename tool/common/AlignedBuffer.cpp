@@ -1,25 +1,27 @@
 #include "common/AlignedBuffer.h"
 
-#include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace {
 
-constexpr size_t kAlignment = 4096;
+constexpr std::align_val_t kAlignment{4096};
+constexpr size_t kAlignmentBytes = static_cast<size_t>(kAlignment);
 
 }  // namespace
 
 void AlignedFree::operator()(uint8_t* p) const
 {
-    std::free(p);
+    ::operator delete(p, kAlignment);
 }
 
 AlignedBytes AllocateAligned(size_t nSize)
 {
-    // aligned_alloc takes only whole multiples of the alignment, and one of them at least.
-    if (nSize > std::numeric_limits<size_t>::max() - (kAlignment - 1)) {
+    // Whole pages, one at least: the block ends where a page does, as it begins.
+    if (nSize > std::numeric_limits<size_t>::max() - (kAlignmentBytes - 1)) {
         return AlignedBytes();
     }
-    const size_t nRounded = nSize == 0 ? kAlignment : (nSize + kAlignment - 1) / kAlignment * kAlignment;
-    return AlignedBytes(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, nRounded)));
+    const size_t nRounded =
+        nSize == 0 ? kAlignmentBytes : (nSize + kAlignmentBytes - 1) / kAlignmentBytes * kAlignmentBytes;
+    return AlignedBytes(static_cast<uint8_t*>(::operator new(nRounded, kAlignment, std::nothrow)));
 }

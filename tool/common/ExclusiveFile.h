@@ -16,8 +16,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string>
+
+// A file time as the file system keeps it, to the nanosecond. Only ever compared for equality:
+// the tool asks whether a file moved on, never when.
+struct FileTime {
+    int64_t nSeconds = 0;
+    int64_t nNanoseconds = 0;
+
+    bool operator==(const FileTime& other) const
+    {
+        return nSeconds == other.nSeconds && nNanoseconds == other.nNanoseconds;
+    }
+};
 
 // What the file system tells of a file: which file it is, its length, and the times that every
 // write, resize or other change of it moves on.
@@ -25,8 +36,8 @@ struct FileStamp {
     uint64_t nDevice = 0;
     uint64_t nInode = 0;
     int64_t nLength = 0;
-    timespec modified{};
-    timespec changed{};
+    FileTime modified;
+    FileTime changed;
     bool bRegularFile = false;  // no folder, device, FIFO or socket
 
     // The same file, whatever name or link it was reached by.

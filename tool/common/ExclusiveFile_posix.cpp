@@ -1,6 +1,7 @@
 #include "common/ExclusiveFile.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,21 +41,24 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept
 
 namespace {
 
+FileTime TimeOf(const timespec& time)
+{
+    FileTime fileTime;
+    fileTime.nSeconds = static_cast<int64_t>(time.tv_sec);
+    fileTime.nNanoseconds = static_cast<int64_t>(time.tv_nsec);
+    return fileTime;
+}
+
 FileStamp StampOf(const struct stat& st)
 {
     FileStamp stamp;
     stamp.nDevice = static_cast<uint64_t>(st.st_dev);
     stamp.nInode = static_cast<uint64_t>(st.st_ino);
     stamp.nLength = static_cast<int64_t>(st.st_size);
-    stamp.modified = st.st_mtim;
-    stamp.changed = st.st_ctim;
+    stamp.modified = TimeOf(st.st_mtim);
+    stamp.changed = TimeOf(st.st_ctim);
     stamp.bRegularFile = S_ISREG(st.st_mode);
     return stamp;
-}
-
-bool SameTime(const timespec& a, const timespec& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
@@ -67,7 +71,7 @@ bool FileStamp::IsSameFile(const FileStamp& other) const
 bool FileStamp::IsUnchangedSince(const FileStamp& earlier) const
 {
     return IsSameFile(earlier) && nLength == earlier.nLength &&
-           SameTime(modified, earlier.modified) && SameTime(changed, earlier.changed);
+           modified == earlier.modified && changed == earlier.changed;
 }
 
 bool StampOfPath(const std::string& strPath, FileStamp& stamp)

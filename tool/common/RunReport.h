@@ -5,9 +5,17 @@
 // calls take effect in order. Benchmarks carry them out on nothing, tests record them.
 #pragma once
 
-#include <cstdint>
+#include "common/FileRows.h"
+
 #include <string>
-#include <vector>
+
+// What the amount and time labels show when nothing runs: after a Download or a Convert, after a
+// Create, and when the dialog opens. The amount texts differ on purpose, spacing included: each
+// is the text users know from that moment.
+constexpr char kIdleAmountKbyte[] = "0 / 0Kbyte";    // after a Download or a Convert
+constexpr char kIdleAmountFiles[] = "0 / 0 File";    // after a Create
+constexpr char kIdleAmountAtOpen[] = "0 / 0 Kbyte";  // when the dialog opens
+constexpr char kIdleElapsed[] = "0:00";
 
 class IRunReport {
 public:
@@ -56,29 +64,4 @@ public:
 
 private:
     IRunReport& m_report;
-};
-
-// One row of a file list as a run sees it: the path it holds and the identity that the list
-// gave the row when it was added, which no other row of that list ever carries.
-struct FileListRow {
-    uint64_t nId = 0;
-    std::string strPath;
-};
-
-// A list of files that a run takes its work from, and that it moves rows out of and into. Each
-// call is one unit against the user's own edits of the list, so a run that took the rows at its
-// start removes exactly the rows it means, whatever the user added or removed since.
-class IFileRows {
-public:
-    virtual ~IFileRows() = default;
-
-    // Every row, in list order, read in one step.
-    virtual std::vector<FileListRow> TakeRows() = 0;
-
-    // Deletes the row with this identity and numbers the rows after it anew. Does nothing when
-    // the row is no longer in the list.
-    virtual void RemoveRow(uint64_t nId) = 0;
-
-    // Appends a row.
-    virtual void AddRow(const std::string& strPath) = 0;
 };

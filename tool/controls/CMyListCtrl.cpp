@@ -35,7 +35,7 @@ void CMyListCtrl::SetUpColumns()
 {
     InsertColumn(0, "No", wxLIST_FORMAT_RIGHT, 30);
     InsertColumn(1, "File Name", wxLIST_FORMAT_LEFT, 500);
-    AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
+    AddExtendedStyle(kListGridLines | kListFullRowSelect | kListFlatScrollBars);
 }
 
 bool CMyListCtrl::AddItem(const std::string& strPath)

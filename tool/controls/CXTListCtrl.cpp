@@ -7,7 +7,7 @@ CXTListCtrl::~CXTListCtrl() = default;
 void CXTListCtrl::AddExtendedStyle(unsigned long dwExStyle)
 {
     m_dwExStyle |= dwExStyle;
-    if ((m_dwExStyle & LVS_EX_GRIDLINES) != 0 && GetHandle() != nullptr) {
+    if ((m_dwExStyle & kListGridLines) != 0 && GetHandle() != nullptr) {
         const long nStyle = GetWindowStyleFlag();
         const long nRules = wxLC_HRULES | wxLC_VRULES;
         if ((nStyle & nRules) != nRules) {

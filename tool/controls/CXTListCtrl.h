@@ -5,12 +5,11 @@
 
 #include <wx/listctrl.h>
 
-// Extended list styles, in the values the program's set-up uses.
-enum : unsigned long {
-    LVS_EX_GRIDLINES = 0x00000001,      // lines between rows and columns
-    LVS_EX_FULLROWSELECT = 0x00000020,  // a selected row is highlighted across all columns
-    LVS_EX_FLATSB = 0x00000100,         // flat scroll bars
-};
+// Extended list styles, in the values the program's set-up uses. Names of our own: the Windows
+// headers define theirs as macros, which would rewrite these wherever both are seen.
+constexpr unsigned long kListGridLines = 0x00000001;      // lines between rows and columns
+constexpr unsigned long kListFullRowSelect = 0x00000020;  // a selected row is highlighted across all columns
+constexpr unsigned long kListFlatScrollBars = 0x00000100; // flat scroll bars
 
 class CXTListCtrl : public wxListCtrl {
 public:

@@ -5,7 +5,7 @@
 // waits with the batch's other calls and has run by the batch's end.
 #pragma once
 
-#include "common/RunReport.h"
+#include "common/FileRows.h"
 
 class CMyListCtrl;
 

@@ -37,8 +37,6 @@ const char kLogTime[] = "Download Time: %d sec\r\n";
 const char kLogComplete[] = " = Complete =\r\n";
 const char kSizeLabel[] = "%d / %d Kbyte";
 const char kTimeLabel[] = "%2d:%02d";
-const char kSizeLabelIdle[] = "%d / %dKbyte";
-const char kTimeLabelIdle[] = "%d:%02d";
 
 }  // namespace
 
@@ -301,7 +299,8 @@ bool DownloadRun::IsFileAsSent()
 void DownloadRun::ShowBlockProgress(uint32_t nBlock)
 {
     if (m_nProgressMax == kProgressSteps) {
-        m_report.SetProgress(static_cast<int>(100u * nBlock / m_nBlocks + 1u));
+        const auto nSteps = static_cast<uint32_t>(kProgressSteps);
+        m_report.SetProgress(static_cast<int>(nSteps * nBlock / m_nBlocks + 1u));
     } else {
         m_report.StepProgress();
     }
@@ -346,8 +345,8 @@ void DownloadRun::EndRun()
 {
     m_report.SetProgress(0);
     m_report.ShowPercentage(false);
-    m_report.ShowAmount(FormatText(kSizeLabelIdle, 0, 0));
-    m_report.ShowElapsed(FormatText(kTimeLabelIdle, 0, 0));
+    m_report.ShowAmount(kIdleAmountKbyte);
+    m_report.ShowElapsed(kIdleElapsed);
     m_report.Ended(m_bDownloading);
 }
 

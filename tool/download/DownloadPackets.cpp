@@ -1,20 +1,8 @@
 #include "download/DownloadPackets.h"
 
+#include "common/LittleEndian.h"
+
 #include <cstring>
-
-void PutLe32(uint8_t* p, uint32_t dwValue)
-{
-    p[0] = static_cast<uint8_t>(dwValue);
-    p[1] = static_cast<uint8_t>(dwValue >> 8);
-    p[2] = static_cast<uint8_t>(dwValue >> 16);
-    p[3] = static_cast<uint8_t>(dwValue >> 24);
-}
-
-uint32_t GetLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 uint32_t BuildHandshake(uint8_t* pPacket)
 {

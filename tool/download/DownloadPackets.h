@@ -91,6 +91,3 @@ struct VerifyStatus {
 };
 // The status of a verified chunk. Only its ack byte counts; the rest is read for a failure only.
 VerifyStatus ReadVerifyStatus(const uint8_t* pStatus);
-
-void PutLe32(uint8_t* p, uint32_t dwValue);
-uint32_t GetLe32(const uint8_t* p);

@@ -14,6 +14,8 @@ const char kFailedToOpen[] = "Failed to open %s";
 const char kFailedToRead[] = "Failed to read %s (%s)";
 const char kFailedToWrite[] = "Failed to write bin %s (%s)";
 const char kSizeChanged[] = "its size changed since the layout";
+const char kAmountLabel[] = "%d / %d File";
+const char kTimeLabel[] = "%d:%02d";
 
 std::string ErrorText(int nError)
 {
@@ -314,16 +316,16 @@ void CreateFsRun::ReportWritten(size_t i, int64_t nStartSeconds)
     }
     m_report.StepProgress();
     m_report.ShowAmount(
-        FormatText("%d / %d File", static_cast<int>(i), static_cast<int>(m_rows.size())));
-    m_report.ShowElapsed(ElapsedTimeText("%d:%02d", m_clock.NowSeconds() - nStartSeconds));
+        FormatText(kAmountLabel, static_cast<int>(i), static_cast<int>(m_rows.size())));
+    m_report.ShowElapsed(ElapsedTimeText(kTimeLabel, m_clock.NowSeconds() - nStartSeconds));
 }
 
 void CreateFsRun::Finish()
 {
     const ReportBatch batch(m_report);
     m_report.SetProgress(0);
-    m_report.ShowAmount("0 / 0 File");
-    m_report.ShowElapsed("0:00");
+    m_report.ShowAmount(kIdleAmountFiles);
+    m_report.ShowElapsed(kIdleElapsed);
     m_report.Log("\r\n -> Completed!!\r\n");
     m_report.Completed();
 }

@@ -1,15 +1,12 @@
 #include "sfs/SimpleFS.h"
 
+#include "common/LittleEndian.h"
 #include "common/TextFormat.h"
 
 namespace {
 
-void PutLe32(SfsHeaderBytes& bytes, size_t nField, uint32_t dwValue)
-{
-    for (size_t i = 0; i < 4; ++i) {
-        bytes[nField + i] = static_cast<unsigned char>(dwValue >> (8 * i));
-    }
-}
+// Addresses in the device are 32 bits wide.
+constexpr uint64_t kAddressSpaceSize = uint64_t{1} << 32;
 
 // The address of the byte at nOffset in an image based at dwBase, modulo 2^32.
 uint32_t AddressAt(uint32_t dwBase, uint64_t nOffset)
@@ -22,10 +19,10 @@ uint32_t AddressAt(uint32_t dwBase, uint64_t nOffset)
 SfsHeaderBytes EncodeSfsHeader(const CSimpleFS& rec)
 {
     SfsHeaderBytes bytes{};
-    PutLe32(bytes, kSfsNextAddrField, rec.GetNextAddr());
-    PutLe32(bytes, kSfsNameAddrField, rec.GetNameAddr());
-    PutLe32(bytes, kSfsSizeField, rec.GetSize());
-    PutLe32(bytes, kSfsDataAddrField, rec.GetDataAddr());
+    PutLe32(bytes.data() + kSfsNextAddrField, rec.GetNextAddr());
+    PutLe32(bytes.data() + kSfsNameAddrField, rec.GetNameAddr());
+    PutLe32(bytes.data() + kSfsSizeField, rec.GetSize());
+    PutLe32(bytes.data() + kSfsDataAddrField, rec.GetDataAddr());
     return bytes;
 }
 
@@ -60,5 +57,5 @@ SfsLayout LayoutSimpleFS(uint32_t dwBase, const std::vector<SfsSource>& files)
 
 bool SfsImageFits(uint32_t dwBase, uint64_t nImageLength)
 {
-    return nImageLength <= (uint64_t{1} << 32) - dwBase;
+    return nImageLength <= kAddressSpaceSize - dwBase;
 }

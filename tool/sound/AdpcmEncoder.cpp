@@ -1,5 +1,6 @@
 #include "sound/AdpcmEncoder.h"
 
+#include "common/LittleEndian.h"
 #include "sound/ImaAdpcmTables.h"
 
 #include <algorithm>
@@ -11,16 +12,9 @@ namespace {
 
 constexpr uint32_t kSignBit = 8;
 
-// The low 16 bits of v as a two's-complement value (g++ defines the narrowing as modulo 2^16,
-// as C++20 does for every compiler).
-inline int32_t Low16Signed(int32_t v)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(v));
-}
-
 inline int32_t ReadSample(const uint8_t* p)
 {
-    return Low16Signed(p[0] | (p[1] << 8));
+    return Low16Signed(GetLe16(p));
 }
 
 // The loop keeps the step index as the byte offset of its row: the next row is then one

@@ -56,7 +56,7 @@ RunOutcome ConvertRun::Run(const ConvertSettings& settings)
         m_report.SetProgress(0);
         m_report.ShowPercentage(true);
         m_report.ShowAmount(SizeLabel(0, nTotal));
-        m_report.ShowElapsed("0:00");
+        m_report.ShowElapsed(kIdleElapsed);
     }
     const int64_t nStartSeconds = m_clock.NowSeconds();
 
@@ -109,7 +109,7 @@ void ConvertRun::EndRun()
     const ReportBatch batch(m_report);
     m_report.SetProgress(0);
     m_report.ShowPercentage(false);
-    m_report.ShowAmount("0 / 0Kbyte");
-    m_report.ShowElapsed("0:00");
+    m_report.ShowAmount(kIdleAmountKbyte);
+    m_report.ShowElapsed(kIdleElapsed);
     m_report.Finished();
 }

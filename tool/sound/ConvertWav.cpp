@@ -2,6 +2,7 @@
 
 #include "common/AlignedBuffer.h"
 #include "common/ExclusiveFile.h"
+#include "common/LittleEndian.h"
 #include "common/TextFormat.h"
 #include "common/RunReport.h"
 #include "sound/AdpcmEncoder.h"
@@ -27,33 +28,23 @@ constexpr uint32_t kCanonicalFmtSize = 16;
 constexpr uint64_t kFirstChunkOffset = 12;  // behind "RIFF", its size and "WAVE"
 constexpr size_t kChunkHeaderSize = 8;
 
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 WAV_HEADER ParseWavHeader(const uint8_t* p)
 {
     WAV_HEADER h{};
     std::memcpy(h.riffId, p + 0, 4);
-    h.riffSize = Le32(p + 4);
+    h.riffSize = GetLe32(p + 4);
     std::memcpy(h.waveId, p + 8, 4);
     std::memcpy(h.fmtId, p + 12, 4);
-    h.fmtSize = Le32(p + 16);
-    h.formatTag = Le16(p + 20);
-    h.channels = Le16(p + 22);
-    h.sampleRate = Le32(p + 24);
-    h.byteRate = Le32(p + 28);
-    h.blockAlign = Le16(p + 32);
-    h.bitsPerSample = Le16(p + 34);
+    h.fmtSize = GetLe32(p + 16);
+    h.formatTag = GetLe16(p + 20);
+    h.channels = GetLe16(p + 22);
+    h.sampleRate = GetLe32(p + 24);
+    h.byteRate = GetLe32(p + 28);
+    h.blockAlign = GetLe16(p + 32);
+    h.bitsPerSample = GetLe16(p + 34);
     std::memcpy(h.dataId, p + 36, 4);
-    h.dataSize = Le32(p + 40);
+    h.dataSize = GetLe32(p + 40);
     return h;
 }
 
@@ -103,7 +94,7 @@ Locate LocateSampleData(ExclusiveFile& input, const WAV_HEADER& header, SampleDa
             if (!input.Seek(nPos) || input.Read(chunk, sizeof chunk) != static_cast<int64_t>(sizeof chunk)) {
                 return Locate::ReadFailed;
             }
-            const uint32_t nBodySize = Le32(chunk + 4);
+            const uint32_t nBodySize = GetLe32(chunk + 4);
             if (std::memcmp(chunk, "data", 4) == 0) {
                 where.nOffset = nPos + kChunkHeaderSize;
                 nClaimed = nBodySize;

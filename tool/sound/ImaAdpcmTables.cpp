@@ -1,5 +1,7 @@
 #include "sound/ImaAdpcmTables.h"
 
+#include "common/LittleEndian.h"
+
 #include <algorithm>
 
 constexpr int32_t g_imaStepTable[89] = {
@@ -22,11 +24,6 @@ constexpr int32_t g_imaIndexTable[16] = {
 namespace {
 
 constexpr int kStepIndexCount = 89;
-
-constexpr int32_t Low16Signed(int32_t v)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(v));
-}
 
 constexpr std::array<ImaStepRow, kStepIndexCount> BuildStepRows()
 {

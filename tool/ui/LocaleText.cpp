@@ -1,5 +1,6 @@
 #include "ui/LocaleText.h"
 
+#include <climits>
 #include <cstring>
 #include <cwchar>
 
@@ -27,4 +28,21 @@ wxString LocaleTextToWx(const char* pszText)
         i += n;
     }
     return str;
+}
+
+std::string WxToLocaleText(const wxString& strText)
+{
+    std::string strResult;
+    std::mbstate_t state{};
+    char buffer[MB_LEN_MAX];
+    for (const wxUniChar ch : strText) {
+        const size_t nBytes = std::wcrtomb(buffer, static_cast<wchar_t>(ch.GetValue()), &state);
+        if (nBytes == static_cast<size_t>(-1)) {
+            state = std::mbstate_t{};
+            strResult += '?';
+        } else {
+            strResult.append(buffer, nBytes);
+        }
+    }
+    return strResult;
 }

@@ -3,15 +3,13 @@
 #include <wx/app.h>
 #include <wx/thread.h>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -124,11 +122,14 @@ struct WorkerBatch {
 
 thread_local WorkerBatch t_batch;
 
-// wx knows its main thread only once it has started, so without an application this asks the
-// system whether the caller is the process's first thread.
+// wx knows its main thread only once it has started, so without an application the caller is
+// compared with the process's first thread: the one that ran the static initializers, before
+// main() could start any other.
+const std::thread::id g_firstThread = std::this_thread::get_id();
+
 bool IsFirstThread()
 {
-    return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid();
+    return std::this_thread::get_id() == g_firstThread;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/MaskedText.h"
+#include "common/MaskedText.h"
 
 #include <algorithm>
 #include <cctype>

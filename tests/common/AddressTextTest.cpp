@@ -1,7 +1,7 @@
 // The address fields' text without a window: ParseHex, and the editing rules that keep a
 // masked field's ten characters.
-#include "app/MaskedText.h"
-#include "app/ParseHex.h"
+#include "common/MaskedText.h"
+#include "common/ParseHex.h"
 
 #include <gtest/gtest.h>
 

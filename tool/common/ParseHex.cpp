@@ -1,4 +1,4 @@
-#include "app/ParseHex.h"
+#include "common/ParseHex.h"
 
 namespace {
 
