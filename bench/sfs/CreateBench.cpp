@@ -132,6 +132,24 @@ struct Contender {
     bool bOk = true;
 };
 
+// One untimed round (it warms the cache and gives the first run an output to write over), then
+// nRounds timed ones, each starting with another contender so that none always runs first.
+void RunRounds(std::vector<Contender>& contenders, int nRounds,
+               const std::function<bench::Run(const Contender&)>& runOnce)
+{
+    for (Contender& c : contenders) {
+        c.bOk = runOnce(c).bOk;
+    }
+    for (int r = 0; r < nRounds; ++r) {
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            Contender& c = contenders[(k + static_cast<size_t>(r)) % contenders.size()];
+            const bench::Run run = runOnce(c);
+            c.bOk = c.bOk && run.bOk;
+            c.seconds.push_back(run.dSeconds);
+        }
+    }
+}
+
 // The large files: Create beside cat, over the output of the run before and into a new file.
 // False when a run failed.
 bool TimeLargeFiles(const std::string& strDir, int nRounds)
@@ -167,18 +185,7 @@ bool TimeLargeFiles(const std::string& strDir, int nRounds)
         return c.run();
     };
 
-    // One untimed round warms the cache and gives the first run an output to write over.
-    for (Contender& c : contenders) {
-        c.bOk = runOnce(c).bOk;
-    }
-    for (int r = 0; r < nRounds; ++r) {
-        for (size_t k = 0; k < contenders.size(); ++k) {
-            Contender& c = contenders[(k + static_cast<size_t>(r)) % contenders.size()];
-            const bench::Run run = runOnce(c);
-            c.bOk = c.bOk && run.bOk;
-            c.seconds.push_back(run.dSeconds);
-        }
-    }
+    RunRounds(contenders, nRounds, runOnce);
 
     const double dMb = static_cast<double>(kFiles) * static_cast<double>(kFileSize) / 1e6;
     std::printf("Create of %d files x %zu bytes (%.0f MB), each run a fresh process from its start to "
@@ -241,17 +248,7 @@ bool TimeSmallFiles(const std::string& strDir, int nRounds)
         ::sync();
         return c.run();
     };
-    for (Contender& c : contenders) {  // untimed: warms the cache and makes the output
-        c.bOk = runOnce(c).bOk;
-    }
-    for (int r = 0; r < nRounds; ++r) {
-        for (size_t k = 0; k < contenders.size(); ++k) {
-            Contender& c = contenders[(k + static_cast<size_t>(r)) % contenders.size()];
-            const bench::Run run = runOnce(c);
-            c.bOk = c.bOk && run.bOk;
-            c.seconds.push_back(run.dSeconds);
-        }
-    }
+    RunRounds(contenders, nRounds, runOnce);
 
     std::printf("Create of %d files of %zu-%zu bytes (%.1f MB), each run a fresh process from its start "
                 "to its exit, sources in the page cache, sync() before each, %d rounds:\n",

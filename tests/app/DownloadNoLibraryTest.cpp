@@ -102,20 +102,6 @@ public:
 private:
     enum class Step { Wait, ClickDialog, Restacked, ClickOk, Gone };
 
-    static GtkWidget* ShownBox()
-    {
-        GtkWidget* pShown = nullptr;
-        GList* pWindows = gtk_window_list_toplevels();
-        for (GList* pItem = pWindows; pItem != nullptr; pItem = pItem->next) {
-            auto* pWidget = static_cast<GtkWidget*>(pItem->data);
-            if (GTK_IS_MESSAGE_DIALOG(pWidget) && gtk_widget_get_mapped(pWidget)) {
-                pShown = pWidget;
-            }
-        }
-        g_list_free(pWindows);
-        return pShown;
-    }
-
     static void CountImages(GtkWidget* pWidget, gpointer pCount)
     {
         if (GTK_IS_BUTTON(pWidget)) {
@@ -190,7 +176,7 @@ private:
     // fails instead of hanging.
     void Look()
     {
-        GtkWidget* pBox = ShownBox();
+        GtkWidget* pBox = ShownMessageBox();
         const wxPoint ptDialog = m_dialog.GetScreenPosition() + wxPoint(20, 20);  // the banner
         ++m_nLooks;
         switch (m_step) {

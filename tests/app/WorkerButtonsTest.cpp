@@ -225,23 +225,9 @@ public:
     int Answered() const { return m_nAnswered; }
 
 private:
-    static GtkWidget* ShownBox()
-    {
-        GtkWidget* pShown = nullptr;
-        GList* pWindows = gtk_window_list_toplevels();
-        for (GList* pItem = pWindows; pItem != nullptr; pItem = pItem->next) {
-            auto* pWidget = static_cast<GtkWidget*>(pItem->data);
-            if (GTK_IS_MESSAGE_DIALOG(pWidget) && gtk_widget_get_mapped(pWidget)) {
-                pShown = pWidget;
-            }
-        }
-        g_list_free(pWindows);
-        return pShown;
-    }
-
     void Look()
     {
-        GtkWidget* pBox = ShownBox();
+        GtkWidget* pBox = ShownMessageBox();
         if (pBox == nullptr) {
             m_bSent = false;
             return;

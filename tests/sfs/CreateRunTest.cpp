@@ -186,6 +186,20 @@ protected:
 
     std::vector<std::string> Boxes() const { return m_view.Only({"Box: "}); }
 
+    // After a run that could not write its image whole: what went wrong with the hand-over and
+    // the source it was copying, or an empty text.
+    std::string NothingHandedOverAndSourceClosed(const std::string& source) const
+    {
+        if (!m_view.Only({"HandOver: "}).empty()) {
+            return "a partial image was handed to the Download page";
+        }
+        ExclusiveFile check;
+        if (!check.Open(source, ExclusiveFile::Mode::Read)) {
+            return "the source was left open";
+        }
+        return {};
+    }
+
     TempFolder m_folder{"kx905-sfs"};
     std::string m_dir;
     std::string m_image;
@@ -834,14 +848,7 @@ TEST_F(CreateRunTest, FullDiskRemovesThePartialImageAndClosesBothFiles)
         if (Exists(m_image)) {
             return "the partial image was left on the disk";
         }
-        if (!m_view.Only({"HandOver: "}).empty()) {
-            return "a partial image was handed to the Download page";
-        }
-        ExclusiveFile check;
-        if (!check.Open(big, ExclusiveFile::Mode::Read)) {
-            return "the source was left open";
-        }
-        return {};
+        return NothingHandedOverAndSourceClosed(big);
     });
 }
 
@@ -913,14 +920,7 @@ TEST_P(CreateRunImageNameTest, ImageThatCannotBeWrittenWholeLeavesNoNameHoldingP
         if (names != foldernames::Describe(c.left)) {
             return "a name holds part of the image, or the user's link is gone: " + names;
         }
-        if (!m_view.Only({"HandOver: "}).empty()) {
-            return "a partial image was handed to the Download page";
-        }
-        ExclusiveFile check;
-        if (!check.Open(big, ExclusiveFile::Mode::Read)) {
-            return "the source was left open";
-        }
-        return {};
+        return NothingHandedOverAndSourceClosed(big);
     });
 }
 

@@ -30,6 +30,11 @@ void PumpEvents();
 // painted (at most nTimeoutMs in all). True when it got that quiet.
 bool PumpUntilNoPaint(int nQuietMs = 200, int nTimeoutMs = kWaitMs);
 
+// The message box on the screen now (the last one shown), or null. wx shows its message boxes
+// as GTK message dialogs, which no wx window list holds.
+typedef struct _GtkWidget GtkWidget;
+GtkWidget* ShownMessageBox();
+
 // What the windows of this program have received so far, counted over the whole application
 // before any handler sees it: key presses (not of a modifier key alone), mouse button releases
 // and paints.

@@ -136,6 +136,20 @@ bool PumpUntilNoPaint(int nQuietMs, int nTimeoutMs)
         nTimeoutMs);
 }
 
+GtkWidget* ShownMessageBox()
+{
+    GtkWidget* pShown = nullptr;
+    GList* pWindows = gtk_window_list_toplevels();
+    for (GList* pItem = pWindows; pItem != nullptr; pItem = pItem->next) {
+        auto* pWidget = static_cast<GtkWidget*>(pItem->data);
+        if (GTK_IS_MESSAGE_DIALOG(pWidget) && gtk_widget_get_mapped(pWidget)) {
+            pShown = pWidget;
+        }
+    }
+    g_list_free(pWindows);
+    return pShown;
+}
+
 int KeyPressesSeen()
 {
     return g_nKeyPresses;

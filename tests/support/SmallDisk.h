@@ -7,12 +7,13 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
+
+#include "ChildRun.h"
 
 namespace smalldisk {
 
@@ -53,36 +54,20 @@ inline bool EnterOwnMountNamespace()
 inline void RunOnSmallDisk(const std::string& strFolder, size_t nBytes,
                            const std::function<std::string()>& fn)
 {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(fds[0]);
-        const std::string strOptions = "size=" + std::to_string(nBytes);
-        if (!EnterOwnMountNamespace() ||
-            ::mount("tmpfs", strFolder.c_str(), "tmpfs", 0, strOptions.c_str()) != 0) {
-            ::_exit(kCannotMount);
-        }
-        const std::string strFailure = fn();
-        const ssize_t nWritten = ::write(fds[1], strFailure.data(), strFailure.size());
-        ::_exit(nWritten == static_cast<ssize_t>(strFailure.size()) && strFailure.empty() ? 0 : 1);
-    }
-    ::close(fds[1]);
-    std::string strFailure;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
-        strFailure.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    int nStatus = 0;
-    ASSERT_EQ(::waitpid(pid, &nStatus, 0), pid);
-    ASSERT_TRUE(WIFEXITED(nStatus)) << "the child on the small disk did not end normally";
-    const int nExitCode = WEXITSTATUS(nStatus);
-    if (nExitCode == kCannotMount) {
+    const childrun::Ending ending = childrun::RunInChild(
+        [&strFolder, nBytes] {
+            const std::string strOptions = "size=" + std::to_string(nBytes);
+            return EnterOwnMountNamespace() &&
+                           ::mount("tmpfs", strFolder.c_str(), "tmpfs", 0, strOptions.c_str()) == 0
+                       ? 0
+                       : kCannotMount;
+        },
+        fn);
+    ASSERT_TRUE(ending.bExited) << "the child on the small disk did not end normally " << ending.strFailure;
+    if (ending.nExitCode == kCannotMount) {
         GTEST_SKIP() << "no small tmpfs can be mounted here (no mount namespace allowed)";
     }
-    EXPECT_EQ(nExitCode, 0) << strFailure;
+    EXPECT_EQ(ending.nExitCode, 0) << ending.strFailure;
 }
 
 }  // namespace smalldisk
