@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -872,6 +873,79 @@ TEST_P(DownloadFileChangeTest, FailsInsteadOfReportingComplete)
 
 INSTANTIATE_TEST_SUITE_P(Download, DownloadFileChangeTest, ::testing::ValuesIn(kFileChanges),
                          CaseName<FileChange>);
+
+// ---- A change of what the file system keeps about the file, not of its bytes ------------------
+//
+// Each of these moves the file's change time while the bytes stay as they went to the device:
+// backup tools add hard links, editors rename to and fro or save what they loaded, and file
+// managers touch modes and times.
+
+struct MetadataChange {
+    const char* name;
+    void (*change)(const std::string& strPath);
+};
+
+void PrintTo(const MetadataChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const MetadataChange kMetadataChanges[] = {
+    {"ModeChanged", [](const std::string& strPath) { ASSERT_EQ(::chmod(strPath.c_str(), 0400), 0); }},
+    {"SecondHardLinkMade",
+     [](const std::string& strPath) { ASSERT_EQ(::link(strPath.c_str(), (strPath + ".bak").c_str()), 0); }},
+    {"RenamedAwayAndBack",
+     [](const std::string& strPath) {
+         const std::string strAway = strPath + ".moving";
+         ASSERT_EQ(::rename(strPath.c_str(), strAway.c_str()), 0);
+         ASSERT_EQ(::rename(strAway.c_str(), strPath.c_str()), 0);
+     }},
+    {"SameTimesSetAgain",
+     [](const std::string& strPath) {
+         struct stat st {};
+         ASSERT_EQ(::stat(strPath.c_str(), &st), 0);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, strPath.c_str(), times, 0), 0);
+     }},
+    // This one moves the modification time as well, and still leaves the bytes as they were.
+    {"SameBytesWrittenAgain",
+     [](const std::string& strPath) { OverwriteInPlace(strPath, 0, TestPattern(kFileLength)); }},
+};
+
+class DownloadMetadataChangeTest : public DownloadTest,
+                                   public ::testing::WithParamInterface<MetadataChange> {};
+
+TEST_P(DownloadMetadataChangeTest, CompletesForTheBytesAreThoseSent)
+{
+    const MetadataChange& c = GetParam();
+    const std::vector<uint8_t> bytes = TestPattern(kFileLength);
+    const std::string strPath = m_folder.WriteFile("data.bin", bytes);
+    // Long ago, so that whatever the change does to the times shows.
+    SetModificationTimeLongAgo(strPath);
+    FileStamp before;
+    ASSERT_TRUE(StampOfPath(strPath, before));
+    sim::Script script;
+    script.onTransfer = [&c, &strPath](size_t nTransfer) {
+        if (nTransfer == 5) {  // the second block on its way
+            c.change(strPath);
+        }
+    };
+
+    EXPECT_EQ(RunDownload(NorSettings(strPath, false), script), RunOutcome::Completed)
+        << "the device got every byte of the file, and the user was told it did not";
+
+    FileStamp after;
+    ASSERT_TRUE(StampOfPath(strPath, after));
+    EXPECT_FALSE(after.IsUnchangedSince(before)) << "the change left no trace: the case proves nothing";
+    EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Ask: Download Time: 0 sec\r\n"});
+    EXPECT_EQ(m_view.Logs(), Concat(DataLogs(strPath, kFileLength),
+                                    {"Log: Download Time: 0 sec\r\n", "Log:  = Complete =\r\n"}));
+    EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0xC000, kFileLength), bytes);
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Download, DownloadMetadataChangeTest, ::testing::ValuesIn(kMetadataChanges),
+                         CaseName<MetadataChange>);
 
 // A file cut short while it streams: the run fails at the first block the file cannot fill,
 // and sends nothing of that block.

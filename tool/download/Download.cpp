@@ -190,8 +190,11 @@ RunOutcome DownloadRun::SendBlocks()
     // The time shown is the transfer's; the check that follows is the tool's own affair.
     const int64_t nElapsed = m_clock.NowSeconds() - m_nStartTime;
     // The lock keeps out only those who ask for it: another program may have rewritten the file
-    // while it streamed, and the flash would then hold part old, part new data.
-    if (!IsFileAsOpened() || (m_bByteCheck && !IsFileAsSent())) {
+    // while it streamed, and the flash would then hold part old, part new data. Where the file is
+    // read again its bytes alone decide: a chmod, a new hard link, a rename there and back or the
+    // same times set again move the file's change time without touching a byte the device got.
+    const bool bAsSent = m_bByteCheck ? IsFileAsSent() : IsFileAsOpened();
+    if (!bAsSent) {
         m_report.ShowMessage(kCannotDownload);
         return RunOutcome::Failed;
     }

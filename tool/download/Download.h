@@ -52,18 +52,18 @@ public:
 
     // Runs one download to its end, then reports the idle state. Call it once per DownloadRun.
     //
-    // A download is complete only when the file still holds, at the end, the bytes that went to
-    // the device: same file, length and times, and the same bytes when read again. Otherwise
-    // the user hears "Error, Cannot Download!" and is asked nothing.
+    // A download is complete only when the file, read again at the end through the descriptor
+    // that sent it, holds exactly the bytes that went to the device: the same length and the
+    // same digest. Otherwise the user hears "Error, Cannot Download!" and is asked nothing.
     //
     // Completed: every byte went and the Yes/No question was asked. Stopped: the user's stop
     // was sent to the device. Failed: a message told the user which step failed.
     // BindingFailed: the loader has said what it did not find.
     RunOutcome Run(const DownloadSettings& settings);
 
-    // Ends the download on the file's length and times alone, without reading the file again,
-    // as downloads did before the bytes were compared. Only the benchmark calls it, to show
-    // what the comparison costs.
+    // Ends the download on the file's identity, length and times alone, without reading the
+    // file again, as downloads did before the bytes were compared. Only the benchmark calls it,
+    // to show what the comparison costs.
     void LeaveOutByteCheck() { m_bByteCheck = false; }
 
 private:
