@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -204,18 +205,24 @@ protected:
         m_input.SendClick();
     }
 
-    // Whether the program ends, normally, before the deadline.
+    // Whether the program ends, normally, before the deadline. Its exit status is then in
+    // m_nExitStatus.
     bool Ends()
     {
         int nStatus = 0;
         const bool bEnded = PumpUntil([&] { return waitpid(m_pid, &nStatus, WNOHANG) == m_pid; });
         m_bEnded = bEnded;
-        return bEnded && WIFEXITED(nStatus);
+        if (bEnded && WIFEXITED(nStatus)) {
+            m_nExitStatus = WEXITSTATUS(nStatus);
+            return true;
+        }
+        return false;
     }
 
     Display* m_pDisplay = nullptr;
     pid_t m_pid = 0;
     bool m_bEnded = false;
+    int m_nExitStatus = -1;
     Window m_dialog = None;
     long m_nPings = 0;
     UserInput m_input;
@@ -274,11 +281,32 @@ TEST_P(ProgramEndingTest, EndsTheProgram)
         SendCloseBox();
         break;
     }
-    EXPECT_TRUE(Ends()) << c.pszFailure;
+    ASSERT_TRUE(Ends()) << c.pszFailure;
+    // Launchers and scripts take any other status for a failure.
+    EXPECT_EQ(m_nExitStatus, 0) << "a normal close reported a failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ProgramEndingTest, ::testing::ValuesIn(kEndingCases),
                          [](const ::testing::TestParamInfo<EndingCase>& p) { return std::string(p.param.name); });
+
+// Started where no display can be reached (over ssh without X forwarding, say), the program can
+// only say so on the terminal, and end with a failure rather than a crash.
+TEST(ProgramWithoutADisplay, SaysWhyOnTheTerminalAndEndsWithAFailure)
+{
+    const std::string strCommand = "env -u DISPLAY -u WAYLAND_DISPLAY '" + Program() + "' 2>&1";
+    FILE* pOutput = popen(strCommand.c_str(), "r");
+    ASSERT_NE(pOutput, nullptr);
+    std::string strSaid;
+    char buf[256];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pOutput)) > 0;) {
+        strSaid.append(buf, n);
+    }
+    const int nStatus = pclose(pOutput);
+
+    ASSERT_TRUE(WIFEXITED(nStatus)) << "the program did not end by itself: " << strSaid;
+    EXPECT_NE(WEXITSTATUS(nStatus), 0) << "a program that could not show its window reported success";
+    EXPECT_NE(strSaid.find("DISPLAY"), std::string::npos) << "the terminal was not told why: " << strSaid;
+}
 
 // A scratch folder with a file to download and room for the simulated device's report.
 class Scratch {
@@ -322,6 +350,7 @@ TEST_F(ProgramTest, EscDuringADownloadStopsItAndEndsTheProgramWithoutABox)
 
     EXPECT_TRUE(Ends()) << (AnyBox() ? "a box is left on the screen, and " : "")
                         << "the program lives on after Esc";
+    EXPECT_EQ(m_nExitStatus, 0) << "the dialog closed, and the program reported a failure";
     EXPECT_EQ(ReadText(scratch.Report()), "stop=1\n")
         << "the device was not closed after the stop marker (nothing means it was never closed)";
 }
