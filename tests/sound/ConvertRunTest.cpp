@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 #include "WavFiles.h"
 #include "common/ExclusiveFile.h"
+#include "common/TextFormat.h"
 #include "sound/AdpcmEncoder.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -312,6 +314,58 @@ TEST_F(ConvertRunTest, TwoInputsWithOneOutputNameKeepTheFirstResultAndMoveItOnce
         << "one output was moved twice";
     EXPECT_EQ(m_view.log, Done("t.wav") + Done("u.wav"));
 }
+
+// One WAV listed again, by the same path or another name of the same file: converting it again
+// writes the same bytes, so each of its rows is converted as any other row, without a box.
+struct ListedAgainCase {
+    const char* name;
+    // Lists the second name of "t.wav" and returns it.
+    std::string (*listAgain)(const std::string& strWav);
+};
+
+void PrintTo(const ListedAgainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ListedAgain : public ConvertRunTest, public ::testing::WithParamInterface<ListedAgainCase> {};
+
+TEST_P(ListedAgain, IsConvertedForEachRowAndMovedEachTime)
+{
+    const std::string wav = List("t.wav");
+    const std::string again = GetParam().listAgain(wav);
+    ASSERT_FALSE(again.empty());
+    m_view.adpcmList.AddRow(again);
+
+    EXPECT_EQ(Run(true, true), RunOutcome::Completed);
+
+    const std::string output = m_dir / "t.adm";
+    EXPECT_THAT(m_view.Only({"Box: "}), IsEmpty()) << "a file listed twice was refused the second time";
+    EXPECT_EQ(m_view.log, Done("t.wav") + Done(FileNamePart(again)));
+    EXPECT_THAT(m_view.adpcmList.Paths(), IsEmpty()) << "a row that was converted stayed listed";
+    EXPECT_THAT(m_view.fileSystemList.Paths(), ElementsAre(output, output));
+    const std::string data = Samples16({100, -200, 300, -400, 500, -600, 700, -800});
+    std::string codes(data.size() / 4, '\0');
+    codes.resize(EncodeAdpcm(reinterpret_cast<const uint8_t*>(data.data()), static_cast<uint32_t>(data.size()),
+                             reinterpret_cast<uint8_t*>(codes.data())));
+    EXPECT_EQ(ReadBytes(output), codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListedAgain,
+    ::testing::Values(
+        ListedAgainCase{"SamePath", [](const std::string& strWav) { return strWav; }},
+        ListedAgainCase{"HardLinkUnderAnotherExtension",
+                        [](const std::string& strWav) {
+                            const std::string strLink = strWav.substr(0, strWav.size() - 3) + "wave";
+                            return ::link(strWav.c_str(), strLink.c_str()) == 0 ? strLink : std::string();
+                        }},
+        ListedAgainCase{"SymbolicLinkUnderAnotherExtension",
+                        [](const std::string& strWav) {
+                            const std::string strLink = strWav.substr(0, strWav.size() - 3) + "lnk";
+                            return ::symlink(strWav.c_str(), strLink.c_str()) == 0 ? strLink : std::string();
+                        }}),
+    CaseName());
 
 TEST_F(ConvertRunTest, AnOutputNeverReplacesAnotherListedInput)
 {

@@ -160,9 +160,20 @@ bool IsOneOf(const FileStamp& file, const std::vector<FileStamp>& files)
                        [&file](const FileStamp& other) { return file.IsSameFile(other); });
 }
 
+// Whether an earlier row of the run made this output of another input than this one. An input
+// listed twice gives its output the same bytes again, and nothing is lost.
+bool IsAnotherInputsOutput(const FileStamp& output, const FileStamp& input,
+                           const std::vector<ConvertRunFiles::Written>& written)
+{
+    return std::any_of(written.begin(), written.end(), [&](const ConvertRunFiles::Written& earlier) {
+        return earlier.output.IsSameFile(output) && !earlier.input.IsSameFile(input);
+    });
+}
+
 // The message that refuses an output path before anything is created, or empty text when the
 // output may be written: it must replace neither the input, under its own name or through a
-// link, nor, within a run, a result of an earlier row or a file still to be converted.
+// link, nor, within a run, what an earlier row made of another input or a file still to be
+// converted.
 std::string OutputRefusal(const std::string& strOutPath, const FileStamp& input,
                           const ConvertRunFiles* pRunFiles)
 {
@@ -173,7 +184,7 @@ std::string OutputRefusal(const std::string& strOutPath, const FileStamp& input,
     if (existing.IsSameFile(input)) {
         return FormatText(kCanNotWriteOverInput, strOutPath.c_str());
     }
-    if (pRunFiles != nullptr && IsOneOf(existing, pRunFiles->written)) {
+    if (pRunFiles != nullptr && IsAnotherInputsOutput(existing, input, pRunFiles->written)) {
         return FormatText(kCanNotWriteAgain, strOutPath.c_str());
     }
     if (pRunFiles != nullptr && IsOneOf(existing, pRunFiles->inputs)) {
@@ -210,7 +221,7 @@ std::string WriteOutput(const std::string& strOutPath, const OutputBytes& writeB
     }
     output.Close();
     if (pRunFiles != nullptr) {
-        pRunFiles->written.push_back(written);
+        pRunFiles->written.push_back({written, input});
     }
     return strOutPath;
 }

@@ -46,8 +46,14 @@ constexpr size_t kSoundPieceBytes = size_t{1} << 20;
 
 // The files of one Convert run that none of its outputs may replace.
 struct ConvertRunFiles {
-    std::vector<FileStamp> inputs;   // every listed input, taken when the run starts
-    std::vector<FileStamp> written;  // the outputs written so far
+    // An output written so far, and the input it was made from.
+    struct Written {
+        FileStamp output;
+        FileStamp input;
+    };
+
+    std::vector<FileStamp> inputs;  // every listed input, taken when the run starts
+    std::vector<Written> written;
 };
 
 // The output's path: the text after the last '.' of the file's own name (a multibyte-aware
@@ -65,8 +71,9 @@ std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtens
 //
 // Every refusal and failure is shown through report.ShowMessage. An output is refused before it
 // is created when its path names the input itself (a link to it included) or, within a Convert
-// run, another input of the run or the output of an earlier row (pRunFiles; a written output is
-// added to it). An output that could not be written whole is removed again. The input and the
+// run, another input of the run or the output that an earlier row made of another input
+// (pRunFiles; a written output is added to it). The same input listed again, by any of its
+// names, is converted again: its output gets the same bytes. An output that could not be written whole is removed again. The input and the
 // output are held without sharing; the input is released before an ".adm" output is created,
 // and held while a ".snd" output is written. The sample data is read whole into one buffer
 // before any output is created.
