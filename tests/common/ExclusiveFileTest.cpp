@@ -1,5 +1,6 @@
 #include "common/ExclusiveFile.h"
 
+#include "FailingClose.h"
 #include "FolderNames.h"
 #include "SmallDisk.h"
 #include "TempFolder.h"
@@ -135,6 +136,42 @@ TEST_F(ExclusiveFileTest, DiscardRemovesTheFile)
     out.Discard();
     EXPECT_FALSE(out.IsOpen());
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+// A file system that tells a write error only when the file is closed (a network file system
+// writing back, a quota): the output is taken back then, and no name of it keeps part of it.
+TEST_F(ExclusiveFileTest, AWriteErrorToldOnlyAtTheCloseTakesTheOutputBack)
+{
+    const auto path = PathOf("out.bin");
+    const auto other = PathOf("other.bin");
+    const failingclose::Scope failing(path);
+    ExclusiveFile out;
+    ASSERT_TRUE(out.Open(path, ExclusiveFile::Mode::CreateWrite));
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    ASSERT_TRUE(out.Write("whole", 5));
+
+    EXPECT_FALSE(out.CloseWritten()) << "an output the file system did not take was reported written";
+
+    EXPECT_GE(failingclose::FailedCloses(), 1);
+    EXPECT_EQ(out.Error(), EIO);
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_NE(::access(path.c_str(), F_OK), 0) << "the output was left under its name";
+    EXPECT_EQ(ReadFile(other), "") << "another name of the output keeps part of it";
+}
+
+TEST_F(ExclusiveFileTest, CloseWrittenKeepsWhatTheFileSystemTookAndFreesTheFile)
+{
+    const auto path = PathOf("out.bin");
+    ExclusiveFile out;
+    ASSERT_TRUE(out.Open(path, ExclusiveFile::Mode::CreateWrite));
+    ASSERT_TRUE(out.Write("whole", 5));
+    EXPECT_TRUE(out.CloseWritten());
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_EQ(ReadFile(path), "whole");
+    ExclusiveFile again;
+    EXPECT_TRUE(again.Open(path, ExclusiveFile::Mode::Read)) << "the lock outlived the close";
+    EXPECT_TRUE(again.CloseWritten()) << "a file only read has nothing to take back";
+    EXPECT_EQ(ReadFile(path), "whole");
 }
 
 // ---- an output taken back: through whatever name it was reached ------------------------------

@@ -3,6 +3,7 @@
 #include "common/ExclusiveFile.h"
 #include "common/TextFormat.h"
 
+#include "FailingClose.h"
 #include "FileSizeLimit.h"
 #include "RecordingReport.h"
 #include "FolderNames.h"
@@ -826,6 +827,25 @@ TEST_F(CreateRunTest, FileThatGrowsPast4GBBeforeTheLayoutPassIsStillRefused)
 
     EXPECT_THAT(Boxes(), ElementsAre("Box: File too large for the image (4 GB or more): " + source));
     EXPECT_EQ(ReadFile(m_image), "");
+}
+
+// A file system that tells a write error only when the image is closed: the run fails as for any
+// write error, and no image is left, nor handed to the Download page.
+TEST_F(CreateRunTest, AWriteErrorToldOnlyAtTheCloseFailsTheRunAndRemovesTheImage)
+{
+    AddFile("a.snd", "first");
+    const std::string last = AddFile("b.snd", "last");
+    const failingclose::Scope failing(m_image);
+
+    EXPECT_EQ(Create(0x20000, true), RunOutcome::Failed);
+
+    EXPECT_GE(failingclose::FailedCloses(), 1);
+    EXPECT_THAT(Boxes(), ElementsAre("Box: Failed to write bin " + m_image + " (Input/output error)"));
+    EXPECT_FALSE(Exists(m_image)) << "an image the file system did not take was left behind";
+    EXPECT_EQ(NothingHandedOverAndSourceClosed(last), "");
+    EXPECT_THAT(m_view.Only({"Log: "}), ElementsAre("Log:  >> a.snd Add!!\r\n"))
+        << "the last file or the run was reported done";
+    EXPECT_THAT(m_view.list.Paths(), ElementsAre(last)) << "the last file's row left the list";
 }
 
 TEST_F(CreateRunTest, FullDiskRemovesThePartialImageAndClosesBothFiles)

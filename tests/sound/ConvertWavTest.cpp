@@ -1,6 +1,7 @@
 #include "sound/AdpcmEncoder.h"
 #include "sound/ConvertWav.h"
 
+#include "FailingClose.h"
 #include "FileSizeLimit.h"
 #include "FolderNames.h"
 #include "Sanitizers.h"
@@ -224,6 +225,29 @@ TEST_F(ConvertWavTest, AnOutputWrittenEarlierInTheRunIsNotReplaced)
               std::vector<std::string>{"Can not write \"" + (m_dir / "t.adm") + "\", it was written by this run already"});
     EXPECT_EQ(ReadBytes(m_dir / "t.adm"), kSquareWaveCodes) << "the first result was lost";
 }
+
+// ---- an output that the file system refuses only when it is closed ----
+
+class RefusedAtClose : public ConvertWavTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RefusedAtClose, IsReportedAndLeavesNoOutput)
+{
+    const int nAdpcm = GetParam();
+    const std::string wav = Put("tone.wav", CanonicalWav(SquareWaveData()));
+    const std::string output = SoundOutputPath(wav, nAdpcm == kAdpcm ? "adm" : "snd");
+    ConvertRunFiles runFiles;
+    const failingclose::Scope failing(output);
+
+    EXPECT_EQ(ConvertWav(wav, nAdpcm, m_view, &runFiles), "") << "an output the file system refused was reported written";
+
+    EXPECT_GE(failingclose::FailedCloses(), 1);
+    EXPECT_EQ(m_view.messages, std::vector<std::string>{"Can not write \"" + output + "\""});
+    EXPECT_FALSE(std::filesystem::exists(output)) << "a refused output was left behind";
+    EXPECT_TRUE(runFiles.written.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RefusedAtClose, ::testing::Values(kRaw, kAdpcm),
+                         [](const ::testing::TestParamInfo<int>& p) { return p.param == kAdpcm ? "Adm" : "Snd"; });
 
 // ---- an output that cannot be created: the box names it, nothing else changes ----
 

@@ -74,8 +74,16 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
 
-    // Releases the lock and the descriptor. Does nothing when nothing is open.
+    // Releases the lock and the descriptor. Does nothing when nothing is open. What a close
+    // tells is not looked at: for files that were only read, and for outputs already given up.
     void Close();
+
+    // Closes an output and tells whether the file system took all of it. Some file systems
+    // report a write error only when the file is closed: a network file system writes its data
+    // back then, and a quota may refuse it there. On false (Error() tells why) the output has
+    // been taken back as Discard takes it, so that no name of it keeps part of an output. A file
+    // opened for reading is closed as by Close, and gives true; so does nothing open.
+    bool CloseWritten();
 
     // Takes back an output that could not be written whole, while the lock is still held, then
     // closes it. The file is emptied through the descriptor, so that no name of it (another

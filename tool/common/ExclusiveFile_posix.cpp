@@ -195,6 +195,38 @@ void ExclusiveFile::Discard()
     Close();
 }
 
+bool ExclusiveFile::CloseWritten()
+{
+    if (m_fd < 0 || m_mode != Mode::CreateWrite) {
+        Close();
+        return true;
+    }
+    // The file system's flush runs at every close of a descriptor, and its error comes back
+    // there. A duplicate is closed first, so that the file is still held, and locked (the lock
+    // belongs to the open file that both descriptors share), when that error has to be answered
+    // by taking the output back. Linux releases a descriptor even when its close fails.
+    const int dupFd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (dupFd < 0 || ::close(dupFd) != 0) {
+        const int nError = errno;
+        Discard();
+        m_nError = nError;
+        return false;
+    }
+    // Nothing is left to flush now; should the last close fail all the same, the name is still
+    // taken back, though the descriptor that could empty the file is gone.
+    struct stat held {};
+    const bool bHeld = ::fstat(m_fd, &held) == 0;
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0) {
+        m_nError = errno;
+        if (bHeld) {
+            RemoveNameOf(m_strPath, held);
+        }
+        return false;
+    }
+    return true;
+}
+
 int64_t ExclusiveFile::Length() const
 {
     FileStamp stamp;

@@ -170,8 +170,10 @@ RunOutcome CreateFsRun::Run(const CreateFsSettings& settings)
         const CSimpleFS& rec = layout.records[i];
         const bool bLast = rec.GetNextAddr() == 0;
         strFailure = CopySource(writer, i, sources[i].nLength);
-        // The last file is reported once every byte of the image is in the file.
-        if (strFailure.empty() && bLast && !writer.Flush()) {
+        // The last file is reported once every byte of the image is in the file, and the file
+        // closed: some file systems tell a write error only then. Closed before the hand-over
+        // too, so that a download started right after it finds the image free.
+        if (strFailure.empty() && bLast && (!writer.Flush() || !image.CloseWritten())) {
             strFailure = WriteFailure(image);
         }
         if (!strFailure.empty()) {
@@ -183,9 +185,6 @@ RunOutcome CreateFsRun::Run(const CreateFsSettings& settings)
         }
     }
 
-    // Closed before the hand-over, so that a download started right after it finds the image
-    // free.
-    image.Close();
     if (m_settings.bAutoMove) {
         m_report.HandOverImage(m_settings.strImagePath,
                                FormatText("0x%08x", m_settings.dwImageOffset));

@@ -48,8 +48,8 @@ public:
     // files are closed on every way out. Every row is opened before the image is, so a row that
     // cannot be read leaves an earlier image whole. Once the image is open, every failure (a
     // source that cannot be opened or read, or whose size is not the planned one, an image that
-    // cannot be written) takes the image back (ExclusiveFile::Discard): no image is left
-    // rather than one whose chain breaks.
+    // cannot be written, or whose close tells a write error) takes the image back
+    // (ExclusiveFile::Discard): no image is left rather than one whose chain breaks.
     RunOutcome Run(const CreateFsSettings& settings);
 
 private:

@@ -213,13 +213,14 @@ std::string WriteOutput(const std::string& strOutPath, const OutputBytes& writeB
         report.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
         return {};
     }
+    // Some file systems tell a write error only when the file is closed: the output counts as
+    // written once its close has succeeded (a failed close has taken it back already).
     FileStamp written;
-    if (!writeBytes(output) || !output.Stamp(written)) {
+    if (!writeBytes(output) || !output.Stamp(written) || !output.CloseWritten()) {
         output.Discard();
         report.ShowMessage(FormatText(kCanNotWrite, strOutPath.c_str()));
         return {};
     }
-    output.Close();
     if (pRunFiles != nullptr) {
         pRunFiles->written.push_back({written, input});
     }
