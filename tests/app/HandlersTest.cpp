@@ -9,6 +9,7 @@
 #include "controls/FileListRows.h"
 
 #include "DialogFixture.h"
+#include "TempFolder.h"
 #include "VersionCaption.h"
 #include "GuiTest.h"
 
@@ -21,7 +22,12 @@
 #include <wx/modalhook.h>
 #include <wx/radiobut.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -276,17 +282,22 @@ struct PathChooser {
     const char* pszFilter;
     const char* pszFileName;
     long nStyle;
+    bool bAskToCreate;  // a new name is taken after a question; an existing file as it is
 };
 
 const PathChooser kPathChoosers[] = {
     {"Download", IDC_DOWNLOAD_OPEN, IDC_DOWNLOAD_PATH, &CKX905Dlg::m_strDownloadPath,
-     "Download File(*.bin)|*.bin|All Files(*.*)|*.*", "", wxFD_OPEN},
+     "Download File(*.bin)|*.bin|All Files(*.*)|*.*", "", wxFD_OPEN, false},
     {"image", IDC_IMAGE_OPEN, IDC_IMAGE_PATH, &CKX905Dlg::m_strImagePath,
-     "Simple FileSystem File(*.bin)|*.bin|All Files(*.*)|*.*", "sfs.bin",
-     wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
+     "Simple FileSystem File(*.bin)|*.bin|All Files(*.*)|*.*", "sfs.bin", wxFD_SAVE, true},
     {"record", IDC_RECORD_OPEN, IDC_RECORD_PATH, &CKX905Dlg::m_strRecordPath,
-     "Record File(*.bin)|*.bin|All Files(*.*)|*.*", "record.bin", wxFD_SAVE | wxFD_OVERWRITE_PROMPT},
+     "Record File(*.bin)|*.bin|All Files(*.*)|*.*", "record.bin", wxFD_SAVE, true},
 };
+
+void PrintTo(const PathChooser& c, std::ostream* os)
+{
+    *os << c.pszName;
+}
 
 TEST_F(HandlersTest, OpenStoresTheChosenPathAndShowsIt)
 {
@@ -301,7 +312,9 @@ TEST_F(HandlersTest, OpenStoresTheChosenPathAndShowsIt)
         EXPECT_EQ(request.strWildcard, chooser.pszFilter);
         EXPECT_EQ(request.strFileName, chooser.pszFileName) << "the dialog opens with another name";
         EXPECT_EQ(request.nStyle, chooser.nStyle);
+        EXPECT_EQ(request.bAskToCreate, chooser.bAskToCreate);
         EXPECT_EQ(request.nStyle & wxFD_FILE_MUST_EXIST, 0) << "the dialog insists on an existing file";
+        EXPECT_EQ(request.nStyle & wxFD_OVERWRITE_PROMPT, 0) << "the dialog asks about an existing file";
         EXPECT_EQ((*m_pDlg).*chooser.pMember, "/media/new folder/chosen.bin");
         EXPECT_EQ(CtrlAs<wxTextCtrl>(chooser.nField)->GetValue(), "/media/new folder/chosen.bin")
             << "the chosen path is not shown in its field";
@@ -530,7 +543,7 @@ TEST_F(HandlersTest, ThePlatformsDialogOpensAsAskedAndItsCancelChangesNothing)
     EXPECT_EQ(canceller.seen[0].nStyle & (wxFD_OPEN | wxFD_SAVE | wxFD_MULTIPLE), wxFD_OPEN | wxFD_MULTIPLE);
     EXPECT_EQ(canceller.seen[1].strWildcard, PlatformWildcard(kPathChoosers[1].pszFilter));
     EXPECT_EQ(canceller.seen[1].strFileName, "sfs.bin");
-    EXPECT_EQ(canceller.seen[1].nStyle & (wxFD_SAVE | wxFD_OVERWRITE_PROMPT), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(canceller.seen[1].nStyle & (wxFD_SAVE | wxFD_OVERWRITE_PROMPT), wxFD_SAVE);
     for (const auto& dialog : canceller.seen) {
         EXPECT_EQ(dialog.nFilterIndex, 0) << "the dialog opens on another filter than the first";
         EXPECT_EQ(dialog.pParent, m_pDlg.get());
@@ -616,5 +629,123 @@ TEST_F(HandlersTest, ThePlatformsDialogListsFilesWhateverTheCaseOfTheirNames)
         reader.seen.clear();
     }
 }
+
+// Watches for the platform's file dialog, which it lets show.
+class FileDialogWatcher : public wxModalDialogHook {
+public:
+    FileDialogWatcher() { Register(); }
+    ~FileDialogWatcher() override { Unregister(); }
+
+    wxFileDialog* pShown = nullptr;
+
+protected:
+    int Enter(wxDialog* pDialog) override
+    {
+        if (auto* pFileDialog = dynamic_cast<wxFileDialog*>(pDialog)) {
+            pShown = pFileDialog;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* pDialog) override
+    {
+        if (pDialog == pShown) {
+            pShown = nullptr;
+        }
+    }
+};
+
+// The image and record choosers on the platform's own dialog, driven by the user's keys: a name
+// that does not exist is taken only after Yes to its creation, and No returns to the dialog; an
+// existing file is taken as it is, without a question; the dialog's button reads "Open"; and the
+// dialog itself creates no file.
+class NewFileChooserTest : public HandlersTest, public ::testing::WithParamInterface<PathChooser> {
+protected:
+    // Presses the page's Open button; once the dialog is on the screen, in the folder, types
+    // strName into its name field and presses Enter, then runs fnAfterEnter (which may press more
+    // keys). The dialog is cancelled should it not have ended by then. Returns what went wrong.
+    std::string ChooseByKeys(const std::string& strFolder, const std::string& strName,
+                             const std::function<std::string(wxFileDialog&)>& fnAfterEnter)
+    {
+        FileDialogWatcher watcher;
+        std::string strFailure;
+        m_pDlg->CallAfter([&] {
+            if (!PumpUntil([&] { return watcher.pShown != nullptr && watcher.pShown->IsShownOnScreen(); })) {
+                strFailure = "the platform's file dialog did not come on the screen";
+                return;
+            }
+            wxFileDialog& dialog = *watcher.pShown;
+            GtkWidget* pAccept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog.GetHandle()), GTK_RESPONSE_ACCEPT);
+            if (pAccept == nullptr || std::string(gtk_button_get_label(GTK_BUTTON(pAccept))) != "_Open") {
+                strFailure = "the dialog's button does not read Open";
+            }
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog.GetHandle()), strFolder.c_str());
+            PumpEvents();
+            Key('A', wxMOD_CONTROL);  // the name field has the focus: its text is replaced
+            Type(strName);
+            Key(WXK_RETURN);
+            const std::string strAfter = fnAfterEnter(dialog);
+            if (strFailure.empty()) {
+                strFailure = strAfter;
+            }
+            // The dialog ends its modal run at once; its ShowModal returns after this call.
+            if (!PumpUntil([&] { return !dialog.IsModal(); })) {
+                if (strFailure.empty()) {
+                    strFailure = ShownMessageBox() != nullptr ? "the dialog asked a question of its own"
+                                                              : "the dialog did not end";
+                }
+                dialog.EndModal(wxID_CANCEL);
+            }
+        });
+        Press(GetParam().nOpen);
+        return strFailure;
+    }
+
+    std::string Member() const { return (*m_pDlg).*GetParam().pMember; }
+    std::string Field() const { return CtrlAs<wxTextCtrl>(GetParam().nField)->GetValue().ToStdString(); }
+};
+
+TEST_P(NewFileChooserTest, AsksBeforeANewNameAndTakesAnExistingFileAsItIs)
+{
+    ShowModeless();
+    m_pDlg->SetFileChooser(nullptr);
+    TempFolder folder("kx905-chooser");
+    ASSERT_TRUE(folder.Ok());
+    std::ofstream(folder / "old.bin") << "earlier";
+    BoxRecorder boxes(wxID_NO);
+
+    // A new name: No keeps the dialog up, Enter again asks again, and Yes takes the name.
+    EXPECT_EQ(ChooseByKeys(folder.Path(), "new.bin",
+                           [&](wxFileDialog& dialog) -> std::string {
+                               if (!PumpUntil([&] { return boxes.m_boxes.size() == 1; })) {
+                                   return "no question came for a name that does not exist";
+                               }
+                               PumpEvents();
+                               if (!dialog.IsShown() || !Member().empty()) {
+                                   return "No did not return to the dialog";
+                               }
+                               boxes.m_nAnswer = wxID_YES;
+                               Key(WXK_RETURN);
+                               return {};
+                           }),
+              "");
+    ASSERT_EQ(boxes.m_boxes.size(), 2u) << "the second Enter drew no question";
+    for (const BoxRecorder::Box& box : boxes.m_boxes) {
+        EXPECT_EQ(box.strText, "new.bin\nThis file does not exist.\nDo you want to create it?");
+        EXPECT_NE(box.nStyle & wxYES_NO, 0);
+    }
+    EXPECT_EQ(Member(), folder / "new.bin");
+    EXPECT_EQ(Field(), folder / "new.bin");
+    EXPECT_FALSE(std::filesystem::exists(folder / "new.bin")) << "the dialog created the file";
+
+    // An existing file: taken as it is.
+    EXPECT_EQ(ChooseByKeys(folder.Path(), "old.bin", [](wxFileDialog&) { return std::string(); }), "");
+    EXPECT_EQ(boxes.m_boxes.size(), 2u) << "an existing file drew a question";
+    EXPECT_EQ(Member(), folder / "old.bin");
+    std::ifstream in(folder / "old.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+}
+
+INSTANTIATE_TEST_SUITE_P(Choosers, NewFileChooserTest, ::testing::Values(kPathChoosers[1], kPathChoosers[2]),
+                         [](const ::testing::TestParamInfo<PathChooser>& p) { return std::string(p.param.pszName); });
 
 }  // namespace

@@ -17,8 +17,13 @@ class wxWindow;
 struct FileChooserRequest {
     wxString strWildcard;  // description|pattern pairs in wx's form; the first pair is chosen
     wxString strFileName;  // the name filled in when the dialog opens; empty for none
-    long nStyle = 0;       // wxFD_OPEN or wxFD_SAVE, possibly with wxFD_MULTIPLE or
-                           // wxFD_OVERWRITE_PROMPT; never a check that the file exists
+    long nStyle = 0;       // wxFD_OPEN, possibly with wxFD_MULTIPLE, or wxFD_SAVE for a dialog
+                           // that takes a name that does not exist yet; never a check that the
+                           // file exists
+    // With wxFD_SAVE: a name that does not exist is taken only once the user has answered Yes to
+    // creating it (No returns to the dialog); an existing file is taken as it is. The dialog
+    // creates no file either way.
+    bool bAskToCreate = false;
 };
 
 class IFileChooser {
@@ -43,4 +48,8 @@ private:
     // Lets every filter of the dialog match its names without regard to case, where the
     // toolkit's own matching heeds it. strWildcard is the one the dialog was made with.
     static void MatchFiltersWithoutCase(wxFileDialog& dialog, const wxString& strWildcard);
+
+    // Gives the dialog's accepting button this caption, where the toolkit names it after the
+    // dialog's kind ("Save" for a dialog that takes new names).
+    static void NameAcceptButton(wxFileDialog& dialog, const wxString& strCaption);
 };

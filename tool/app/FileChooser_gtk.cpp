@@ -30,3 +30,14 @@ void PlatformFileChooser::MatchFiltersWithoutCase(wxFileDialog& dialog, const wx
     g_slist_free(pFilters);
 }
 
+
+void PlatformFileChooser::NameAcceptButton(wxFileDialog& dialog, const wxString& strCaption)
+{
+    if (!GTK_IS_DIALOG(dialog.GetHandle())) {
+        return;
+    }
+    GtkWidget* pButton = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog.GetHandle()), GTK_RESPONSE_ACCEPT);
+    if (pButton != nullptr && GTK_IS_BUTTON(pButton)) {
+        gtk_button_set_label(GTK_BUTTON(pButton), strCaption.utf8_str());
+    }
+}

@@ -39,10 +39,16 @@ void RedrawNow(wxWindow& window)
     window.Update();
 }
 
-// The image and the record file are usually new files: the dialog takes a name that does not
-// exist yet and asks before an existing file is overwritten, which only the platform's save
-// dialog can do.
-constexpr long kNewFileStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
+// The image and the record file are often new files: their dialogs take a name that does not
+// exist yet once the user agrees to create it, which only the platform's save dialog lets one
+// type, and take an existing file as it is, without a word of replacing it (the dialog writes
+// nothing; the Create run replaces the image).
+FileChooserRequest NewFileRequest(const char* pszFilter, const char* pszFileName)
+{
+    FileChooserRequest request{pszFilter, pszFileName, wxFD_SAVE};
+    request.bAskToCreate = true;
+    return request;
+}
 
 // One page's flash-type buttons: the page, their flags in the order NOR, NAND, SPI, the address
 // fields they fill and the default texts by type.
@@ -185,12 +191,12 @@ void CKX905Dlg::OnBnClickedDownloadOpen()
 
 void CKX905Dlg::OnBnClickedImageOpen()
 {
-    ChoosePath(m_strImagePath, {kImageFilter, "sfs.bin", kNewFileStyle});
+    ChoosePath(m_strImagePath, NewFileRequest(kImageFilter, "sfs.bin"));
 }
 
 void CKX905Dlg::OnBnClickedRecordOpen()
 {
-    ChoosePath(m_strRecordPath, {kRecordFilter, "record.bin", kNewFileStyle});
+    ChoosePath(m_strRecordPath, NewFileRequest(kRecordFilter, "record.bin"));
 }
 
 void CKX905Dlg::OnBnClickedNorFlash()
