@@ -212,8 +212,8 @@ private:
 // The worker-thread procedures (WorkerProcedures.cpp). Each takes the dialog as its argument,
 // takes its settings once at its start (CKX905Dlg::TakeDownloadSettings and the others), and
 // reaches the dialog only through its view (DialogViews.h). The Upload worker ends at once. The
-// Download and Convert workers return 0; the Create worker returns its run's exit code
-// (CreateFsRun::Run).
+// Download and Convert workers return 0 on every way out; the Create worker returns 0 after a
+// completed run or the empty list's message, and -1 after a failure. Nobody reads the codes.
 unsigned UploadThreadProc(void* pParam);
 unsigned DownloadThreadProc(void* pParam);
 unsigned ConvertThreadProc(void* pParam);

@@ -3,9 +3,9 @@
 #pragma once
 
 enum : int {
-    // On Windows these three name the resources of the program's resource script. Here the
-    // icon and the banner are built in as byte arrays (Resources.cpp) and the template is a
-    // table (DialogTemplate.cpp), so the three are named in comments only.
+    // The program's three resources: the icon and the banner are built in as byte arrays
+    // (Resources.cpp), the template is a table (DialogTemplate.cpp), and these numbers name
+    // them in comments only.
     IDR_MAINFRAME = 146,     // the application icon
     IDD_KX905_DIALOG = 102,  // the main dialog's template
     IDB_BANNER = 140,        // the banner on top of every page

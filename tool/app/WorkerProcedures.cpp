@@ -42,10 +42,10 @@ CreateFsSettings CKX905Dlg::TakeCreateFsSettings()
 namespace {
 
 // Which workers tell a failure by their exit code: only Create's. The download and Convert
-// workers end with 0 on every way out, as they always have.
+// workers end with 0 on every way out.
 enum class FailureCode { Zero, MinusOne };
 
-// The worker's exit code for how its run ended. Nobody reads it today.
+// The worker's exit code for how its run ended. Nobody reads it.
 unsigned ExitCode(RunOutcome outcome, FailureCode onFailure)
 {
     switch (outcome) {
