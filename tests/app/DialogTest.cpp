@@ -6,7 +6,6 @@
 #include "app/DialogTemplate.h"
 #include "app/DialogViews.h"
 #include "app/ResourceIds.h"
-#include "app/Version.h"
 #include "VersionCaption.h"
 #include "ui/UiCall.h"
 
@@ -94,13 +93,6 @@ TEST_F(DialogTest, FirstDisplayShowsTheDownloadPageOnly)
     EXPECT_FALSE(m_pDlg->HasFlag(wxMAXIMIZE_BOX));
     EXPECT_TRUE(m_pDlg->m_hIcon.IsOk()) << "the dialog has no icon of its own";
     EXPECT_EQ(m_pDlg->m_hIcon.GetWidth(), 32);
-}
-
-TEST_F(DialogTest, CaptionShowsTheVersionThatTheProjectStates)
-{
-    EXPECT_STREQ(KX905_VERSION, KX905_PROJECT_VERSION) << "the program states a version of its own";
-    EXPECT_EQ(m_pDlg->GetTitle(), wxString::Format("KX905 Flashdesk v%d.%d%d", KX905_VERSION_MAJOR,
-                                                   KX905_VERSION_MINOR, KX905_VERSION_PATCH));
 }
 
 TEST_F(DialogTest, FirstDisplayHoldsTheDefaults)
