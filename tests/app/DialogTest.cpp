@@ -34,7 +34,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -550,7 +549,9 @@ TEST_F(DialogTest, AFilesReportInOneBatchReachesTheControlsInItsOrder)
 }
 
 // A worker that keeps calling the dialog, as a download does block after block, until the
-// stop flag asks it to stop.
+// stop flag asks it to stop. It gives up only long after anything the test waits for, so that a
+// dialog that never asks shows as a worker that never saw the stop rather than as a test that
+// never ends.
 std::atomic<int> g_nWorkerCalls{0};
 std::atomic<bool> g_bWorkerSawStop{false};
 
@@ -558,7 +559,7 @@ unsigned BusyWorker(void* pParam)
 {
     auto& dlg = *static_cast<CKX905Dlg*>(pParam);
     DialogDownloadView view(dlg);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(6 * kWaitMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (dlg.m_nStopFlag.load() != 0) {
             g_bWorkerSawStop = true;
@@ -568,7 +569,6 @@ unsigned BusyWorker(void* pParam)
         view.SetProgress(g_nWorkerCalls.load() % 100);
         view.Log("x");
         ++g_nWorkerCalls;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     view.ShowElapsed("0:00");
     return 0;
@@ -580,7 +580,7 @@ TEST_F(DialogTest, ClosingWhileAWorkerCallsTheDialogNeitherCrashesNorHangs)
     g_bWorkerSawStop = false;
     const int nResult = RunModal([this] {
         ASSERT_TRUE(m_pDlg->BeginWorker(BusyWorker));
-        PumpUntil([] { return g_nWorkerCalls.load() > 20; }, 3000);
+        EXPECT_TRUE(PumpUntil([] { return g_nWorkerCalls.load() > 20; })) << "the worker's calls were not served";
         Key(WXK_ESCAPE);
     });
     EXPECT_EQ(nResult, wxID_CANCEL);
@@ -588,9 +588,7 @@ TEST_F(DialogTest, ClosingWhileAWorkerCallsTheDialogNeitherCrashesNorHangs)
     // the dialog is gone.
     bool bOtherEventRan = false;
     wxTheApp->CallAfter([&] { bOtherEventRan = true; });
-    const auto start = std::chrono::steady_clock::now();
     m_pDlg.reset();  // waits for the worker, serving its calls
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs)) << "closing hung";
     EXPECT_TRUE(g_bWorkerSawStop) << "closing did not ask the running worker to stop";
     EXPECT_GT(g_nWorkerCalls.load(), 20);
     EXPECT_FALSE(bOtherEventRan) << "the closing dialog handled more than its workers' calls";
