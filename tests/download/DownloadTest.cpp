@@ -1,6 +1,7 @@
 // The download against the simulated KX905 device, loaded through LoadDll by its file name.
 #include "DownloadSupport.h"
 #include "SimDeviceAccess.h"
+#include "TransferGate.h"
 
 #include "common/ExclusiveFile.h"
 #include "download/Download.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -614,22 +614,23 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadStopTest, ::testing::Values(false, tr
 TEST_F(DownloadTest, StopFromAnotherThreadLandsOnABlockBoundary)
 {
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(16 * kBlock));
+    // The download waits well inside block 0 while another thread clicks Stop.
+    TransferGate gate;
     sim::Script script;
-    script.nDelayMs = 1;  // 1024 verified transfers: far longer than the stop takes to come
-    m_device.Reset(script);  // so that the stopper counts this download's transfers only
-    sim::IDevice& device = m_device;
-    std::thread stopper([this, &device] {
-        while (device.TransferCount() < 20) {  // well inside block 0
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    script.onTransfer = gate.HoldAt(20);
+    std::thread stopper([this, &gate] {
+        if (gate.WaitUntilHeld()) {
+            m_nStopFlag.store(1);
         }
-        m_nStopFlag.store(1);
+        gate.Release();
     });
 
     EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), RunOutcome::Stopped);
+    gate.Release();  // a download that never came to the transfer ends the stopper's wait
     stopper.join();
 
     EXPECT_TRUE(m_device.StopReceived());
-    EXPECT_EQ(m_device.DataBytes() % kBlock, 0u) << "the stop cut a block";
+    EXPECT_EQ(m_device.DataBytes(), kBlock) << "the stop cut block 0, or came only after block 1";
     const std::vector<std::string> words = Words();
     ASSERT_GE(words.size(), 3u);
     EXPECT_EQ(words[words.size() - 3], "R7") << "the stop packet must follow a chunk's status";

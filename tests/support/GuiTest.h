@@ -90,3 +90,7 @@ private:
 
 // Shows a top-level window and waits until it is on the screen and painted.
 bool ShowAndWait(wxWindow& topLevel);
+
+// Waits until a window shown meanwhile (a button that takes another's place, say) has been drawn
+// where it stands now: until then a click at its place can reach whatever stood there before.
+bool PumpUntilDrawn(wxWindow& window);

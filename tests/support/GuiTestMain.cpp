@@ -233,6 +233,24 @@ bool ShowAndWait(wxWindow& topLevel)
     return PumpUntil([&] { return topLevel.IsShownOnScreen() && PaintsSeen() > nPaints; });
 }
 
+bool PumpUntilDrawn(wxWindow& window)
+{
+    auto* pWidget = static_cast<GtkWidget*>(window.GetHandle());
+    bool bDrawn = false;
+    // GTK draws a widget only once it is mapped and has its place and size, which also puts
+    // the window that takes its clicks there.
+    const gulong nHandler = g_signal_connect(
+        pWidget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer pDrawn) -> gboolean {
+            *static_cast<bool*>(pDrawn) = true;
+            return FALSE;
+        }),
+        &bDrawn);
+    gtk_widget_queue_draw(pWidget);
+    const bool bSeen = PumpUntil([&] { return bDrawn; });
+    g_signal_handler_disconnect(pWidget, nHandler);
+    return bSeen;
+}
+
 TestWindow::TestWindow(int nWidth, int nHeight)
     : m_pFrame(new wxFrame(nullptr, wxID_ANY, "test", wxPoint(20, 20), wxSize(nWidth, nHeight))),
       m_pPanel(new wxPanel(m_pFrame))
