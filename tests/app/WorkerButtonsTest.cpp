@@ -42,7 +42,7 @@ void SaveScreenshot(wxWindow& window, const std::string& strName)
     if (pszFolder == nullptr) {
         return;
     }
-    PumpUntilNoPaint();
+    PumpUntilIdle();
     const wxRect rect = window.GetScreenRect();
     const std::string strCommand = "import -window root -crop " + std::to_string(rect.width) + "x" +
                                    std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +

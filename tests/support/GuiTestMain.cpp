@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -120,20 +121,18 @@ bool PumpUntil(const std::function<bool()>& fnDone, int nTimeoutMs)
     }
 }
 
-bool PumpUntilNoPaint(int nQuietMs, int nTimeoutMs)
+bool PumpUntilIdle(int nTimeoutMs)
 {
-    int nPaints = PaintsSeen();
-    auto quietSince = std::chrono::steady_clock::now();
-    return PumpUntil(
-        [&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (PaintsSeen() != nPaints) {
-                nPaints = PaintsSeen();
-                quietSince = now;
-            }
-            return now - quietSince >= std::chrono::milliseconds(nQuietMs);
+    // Shared with the task, which may run after a wait that gave up.
+    auto pRan = std::make_shared<bool>(false);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer pData) -> gboolean {
+            **static_cast<std::shared_ptr<bool>*>(pData) = true;
+            return G_SOURCE_REMOVE;
         },
-        nTimeoutMs);
+        new std::shared_ptr<bool>(pRan), [](gpointer pData) { delete static_cast<std::shared_ptr<bool>*>(pData); });
+    return PumpUntil([&] { return *pRan; }, nTimeoutMs);
 }
 
 GtkWidget* ShownMessageBox()
