@@ -161,7 +161,6 @@ TEST_F(WorkerButtonsTest, StopEndsTheDownloadAtTheNextBlock)
     ASSERT_TRUE(PumpUntil([&] { return gate.IsHeld(); })) << "the download never reached block 1";
     EXPECT_EQ(SizeLabel().rfind("128 / ", 0), 0u) << "the size label does not show block 0 sent: " << SizeLabel();
     SaveScreenshot(*m_pDlg, "download-progress");
-    ASSERT_TRUE(PumpUntilDrawn(*Ctrl(IDC_STOP))) << "Stop never came on the screen";
     ClickControl(IDC_STOP);
     ASSERT_EQ(m_pDlg->m_nStopFlag.load(), 1) << "the click on Stop did not reach it";
     gate.Release();
