@@ -26,12 +26,11 @@ packages=(
 )
 if [ "$mode" = test ]; then
   # GoogleTest; Xlib, an X server and ImageMagick for the window tests; the Windows cross
-  # compiler; ffmpeg, the ADPCM benchmark's yardstick; locales for a double-byte code page;
-  # mkfs.ext2 for the download tests on a file system of whole-second time stamps.
+  # compiler; ffmpeg, the ADPCM benchmark's yardstick; locales for a double-byte code page.
   packages+=(
     libgtest-dev libgmock-dev libx11-dev xvfb xauth imagemagick
     g++-mingw-w64-i686 binutils-mingw-w64-i686
-    ffmpeg locales e2fsprogs
+    ffmpeg locales
   )
 fi
 

@@ -65,10 +65,12 @@ protected:
     }
 
     // A real click near the left end of a control, where a check box or radio button has its
-    // box and a button its face.
+    // box and a button its face, once the control has been drawn where it stands: a control
+    // that a page change or a worker has just shown may not be there yet.
     void ClickControl(int nId)
     {
         wxWindow* pCtrl = Ctrl(nId);
+        EXPECT_TRUE(PumpUntilDrawn(*pCtrl)) << "control " << nId << " never came on the screen";
         Click(pCtrl->GetScreenPosition() + wxPoint(8, pCtrl->GetSize().y / 2));
     }
 

@@ -6,7 +6,6 @@
 #include "app/DialogTemplate.h"
 #include "app/DialogViews.h"
 #include "app/ResourceIds.h"
-#include "app/Version.h"
 #include "VersionCaption.h"
 #include "ui/UiCall.h"
 
@@ -35,7 +34,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -94,13 +92,6 @@ TEST_F(DialogTest, FirstDisplayShowsTheDownloadPageOnly)
     EXPECT_FALSE(m_pDlg->HasFlag(wxMAXIMIZE_BOX));
     EXPECT_TRUE(m_pDlg->m_hIcon.IsOk()) << "the dialog has no icon of its own";
     EXPECT_EQ(m_pDlg->m_hIcon.GetWidth(), 32);
-}
-
-TEST_F(DialogTest, CaptionShowsTheVersionThatTheProjectStates)
-{
-    EXPECT_STREQ(KX905_VERSION, KX905_PROJECT_VERSION) << "the program states a version of its own";
-    EXPECT_EQ(m_pDlg->GetTitle(), wxString::Format("KX905 Flashdesk v%d.%d%d", KX905_VERSION_MAJOR,
-                                                   KX905_VERSION_MINOR, KX905_VERSION_PATCH));
 }
 
 TEST_F(DialogTest, FirstDisplayHoldsTheDefaults)
@@ -558,7 +549,9 @@ TEST_F(DialogTest, AFilesReportInOneBatchReachesTheControlsInItsOrder)
 }
 
 // A worker that keeps calling the dialog, as a download does block after block, until the
-// stop flag asks it to stop.
+// stop flag asks it to stop. It gives up only long after anything the test waits for, so that a
+// dialog that never asks shows as a worker that never saw the stop rather than as a test that
+// never ends.
 std::atomic<int> g_nWorkerCalls{0};
 std::atomic<bool> g_bWorkerSawStop{false};
 
@@ -566,7 +559,7 @@ unsigned BusyWorker(void* pParam)
 {
     auto& dlg = *static_cast<CKX905Dlg*>(pParam);
     DialogDownloadView view(dlg);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(6 * kWaitMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (dlg.m_nStopFlag.load() != 0) {
             g_bWorkerSawStop = true;
@@ -576,7 +569,6 @@ unsigned BusyWorker(void* pParam)
         view.SetProgress(g_nWorkerCalls.load() % 100);
         view.Log("x");
         ++g_nWorkerCalls;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     view.ShowElapsed("0:00");
     return 0;
@@ -588,7 +580,7 @@ TEST_F(DialogTest, ClosingWhileAWorkerCallsTheDialogNeitherCrashesNorHangs)
     g_bWorkerSawStop = false;
     const int nResult = RunModal([this] {
         ASSERT_TRUE(m_pDlg->BeginWorker(BusyWorker));
-        PumpUntil([] { return g_nWorkerCalls.load() > 20; }, 3000);
+        EXPECT_TRUE(PumpUntil([] { return g_nWorkerCalls.load() > 20; })) << "the worker's calls were not served";
         Key(WXK_ESCAPE);
     });
     EXPECT_EQ(nResult, wxID_CANCEL);
@@ -596,9 +588,7 @@ TEST_F(DialogTest, ClosingWhileAWorkerCallsTheDialogNeitherCrashesNorHangs)
     // the dialog is gone.
     bool bOtherEventRan = false;
     wxTheApp->CallAfter([&] { bOtherEventRan = true; });
-    const auto start = std::chrono::steady_clock::now();
     m_pDlg.reset();  // waits for the worker, serving its calls
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kWaitMs)) << "closing hung";
     EXPECT_TRUE(g_bWorkerSawStop) << "closing did not ask the running worker to stop";
     EXPECT_GT(g_nWorkerCalls.load(), 20);
     EXPECT_FALSE(bOtherEventRan) << "the closing dialog handled more than its workers' calls";

@@ -86,10 +86,10 @@ std::string Program()
     return BinaryFolder() + "/KX905";
 }
 
-// A copy of the program beside the simulated device that is slow enough to be stopped.
-std::string ProgramBesideSlowSim()
+// A copy of the program beside the simulated device that holds a download until the test says go.
+std::string ProgramBesideHeldSim()
 {
-    return BinaryFolder() + "/slowsim/KX905";
+    return BinaryFolder() + "/heldsim/KX905";
 }
 
 // The folder of another libFerrolink.so, one without "Read".
@@ -333,7 +333,7 @@ TEST_F(ProgramTest, EscDuringADownloadStopsItAndEndsTheProgramWithoutABox)
     Scratch scratch;
     ASSERT_TRUE(scratch.IsReady());
     // The library beside the program is the one taken, whatever the library path names.
-    Start(ProgramBesideSlowSim(),
+    Start(ProgramBesideHeldSim(),
           {"KX905_SIM_REPORT=" + scratch.Report(), "LD_LIBRARY_PATH=" + NoReadFolder()});
 
     // The path field has the focus; the Download button stands where the dialog's template puts
@@ -347,6 +347,11 @@ TEST_F(ProgramTest, EscDuringADownloadStopsItAndEndsTheProgramWithoutABox)
 
     m_input.MoveTo(ScreenPoint(wxPoint(60, 40)));
     m_input.SendKey(WXK_ESCAPE);
+    // The device holds the download in its first block until the dialog has gone from the
+    // screen. The download's next call of the dialog then waits for the closing dialog, which
+    // asks it to stop before it serves the call.
+    EXPECT_TRUE(PumpUntil([&] { return Find(kCaption) == None; })) << "the dialog stayed on the screen after Esc";
+    std::ofstream(scratch.Report() + ".go") << "go\n";
 
     EXPECT_TRUE(Ends()) << (AnyBox() ? "a box is left on the screen, and " : "")
                         << "the program lives on after Esc";

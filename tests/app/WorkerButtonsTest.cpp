@@ -3,7 +3,6 @@
 // through the dialog's controls. The transfer library that the download loads is the simulated
 // KX905 device, beside which this test sits.
 #include "app/CKX905Dlg.h"
-#include "VersionCaption.h"
 #include "app/ResourceIds.h"
 #include "ui/LocaleText.h"
 #include "ui/UiCall.h"
@@ -12,6 +11,7 @@
 #include "DownloadSupport.h"
 #include "GuiTest.h"
 #include "SimDeviceAccess.h"
+#include "TransferGate.h"
 #include "VersionCaption.h"
 #include "WavFiles.h"
 
@@ -42,7 +42,7 @@ void SaveScreenshot(wxWindow& window, const std::string& strName)
     if (pszFolder == nullptr) {
         return;
     }
-    PumpUntilNoPaint();
+    PumpUntilIdle();
     const wxRect rect = window.GetScreenRect();
     const std::string strCommand = "import -window root -crop " + std::to_string(rect.width) + "x" +
                                    std::to_string(rect.height) + "+" + std::to_string(rect.x) + "+" +
@@ -92,10 +92,16 @@ protected:
     ScratchFolder m_folder;
 };
 
+// The transfers of a download without verification: the magic and its answer, the request and
+// its answer, then one for each block.
+constexpr size_t kFirstBlockTransfer = 4;
+
 TEST_F(WorkerButtonsTest, DownloadWritesTheFileWhileStopStandsInPlaceOfDownload)
 {
+    // The download waits in its first block until the running page has been looked at.
+    TransferGate gate;
     sim::Script script;
-    script.nDelayMs = 120;  // long enough to see the running state
+    script.onTransfer = gate.HoldAt(kFirstBlockTransfer);
     m_device.Reset(script);
     const std::vector<uint8_t> data = TestPattern(300000);
     const std::string strPath = m_folder.WriteFile("data.bin", data);
@@ -106,11 +112,13 @@ TEST_F(WorkerButtonsTest, DownloadWritesTheFileWhileStopStandsInPlaceOfDownload)
 
     ClickControl(IDC_DOWNLOAD);
 
-    ASSERT_TRUE(PumpUntil([&] { return Shown(IDC_STOP) && !Shown(IDC_DOWNLOAD); }))
+    ASSERT_TRUE(PumpUntil([&] { return gate.IsHeld(); })) << "the download never reached its first block";
+    EXPECT_TRUE(Shown(IDC_STOP) && !Shown(IDC_DOWNLOAD))
         << "Stop did not take the place of Download while the download ran";
     EXPECT_EQ(wxWindow::FindFocus(), Ctrl(IDC_STOP))
         << "the clicked Download button went away with the focus, and Enter and Esc with it";
     SaveScreenshot(*m_pDlg, "download-running");
+    gate.Release();
     WaitForDownloadEnd();
     EXPECT_FALSE(Shown(IDC_STOP));
 
@@ -138,8 +146,10 @@ TEST_F(WorkerButtonsTest, DownloadWritesTheFileWhileStopStandsInPlaceOfDownload)
 
 TEST_F(WorkerButtonsTest, StopEndsTheDownloadAtTheNextBlock)
 {
+    // The download waits at the start of block 1 until Stop has been clicked.
+    TransferGate gate;
     sim::Script script;
-    script.nDelayMs = 40;
+    script.onTransfer = gate.HoldAt(kFirstBlockTransfer + 1);
     m_device.Reset(script);
     const std::vector<uint8_t> data = TestPattern(40 * 131072);
     const std::string strPath = m_folder.WriteFile("big.bin", data);
@@ -148,16 +158,18 @@ TEST_F(WorkerButtonsTest, StopEndsTheDownloadAtTheNextBlock)
     PrepareDownload(strPath, false);
 
     ClickControl(IDC_DOWNLOAD);
-    ASSERT_TRUE(PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; }))
-        << "the size label never showed the first block; it reads " << SizeLabel();
+    ASSERT_TRUE(PumpUntil([&] { return gate.IsHeld(); })) << "the download never reached block 1";
+    EXPECT_EQ(SizeLabel().rfind("128 / ", 0), 0u) << "the size label does not show block 0 sent: " << SizeLabel();
     SaveScreenshot(*m_pDlg, "download-progress");
     ClickControl(IDC_STOP);
+    ASSERT_EQ(m_pDlg->m_nStopFlag.load(), 1) << "the click on Stop did not reach it";
+    gate.Release();
     WaitForDownloadEnd();
     EXPECT_EQ(wxWindow::FindFocus(), Ctrl(IDC_DOWNLOAD)) << "the focus went away with the Stop button";
 
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Stop, File Download!"});
     EXPECT_TRUE(m_device.StopReceived()) << "the device was not told to stop";
-    EXPECT_LT(m_device.DataBytes(), data.size()) << "the whole file went after Stop";
+    EXPECT_EQ(m_device.DataBytes(), 2u * 131072) << "the download did not end at the block after Stop";
     EXPECT_EQ(m_pDlg->m_nStopFlag.load(), 0) << "the stop request was not cleared";
     EXPECT_EQ(Log(m_pDlg->m_ctrlDownloadLog),
               "Func: Download\r\nFile: " + strPath + "\r\nSize: " + std::to_string(data.size()) + "Byte\r\n");
@@ -291,19 +303,23 @@ TEST_F(WorkerButtonsTest, AfterADownloadsBoxEscStillEndsTheProgram)
 
 TEST_F(WorkerButtonsTest, ClosingTheDialogStopsARunningDownloadAndWaitsForIt)
 {
+    // The download waits at the start of block 1 until Esc has ended the dialog. Its next call
+    // of the dialog then waits for the closing dialog to serve it.
+    TransferGate gate;
     sim::Script script;
-    script.nDelayMs = 40;
+    script.onTransfer = gate.HoldAt(kFirstBlockTransfer + 1);
     m_device.Reset(script);
     const std::string strPath = m_folder.WriteFile("big.bin", TestPattern(40 * 131072));
     BoxRecorder boxes;
     const int nResult = RunModal([&] {
         PrepareDownload(strPath, false);
         ClickControl(IDC_DOWNLOAD);
-        PumpUntil([&] { return SizeLabel().rfind("128 / ", 0) == 0; });
+        EXPECT_TRUE(PumpUntil([&] { return gate.IsHeld(); })) << "the download never reached block 1";
         Key(WXK_ESCAPE);
     });
     EXPECT_EQ(nResult, wxID_CANCEL) << "Esc did not end the program while a download ran";
 
+    gate.Release();
     m_pDlg.reset();
     EXPECT_TRUE(m_device.StopReceived()) << "closing did not stop the download";
     EXPECT_FALSE(m_device.IsOpen()) << "closing left the device open";

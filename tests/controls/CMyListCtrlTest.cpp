@@ -9,7 +9,8 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -327,63 +328,159 @@ TEST_F(ListTest, RemovingARowTheUserRemovedAlreadyLeavesItsNeighbours)
         << "the worker's removal of a row that was gone took another row with it";
 }
 
+// A worker and the user editing one list by turns: after each of the worker's calls the worker
+// waits until the user has made one edit, and the user edits only once the worker's call has
+// run. So an edit of the user falls between every two calls of the worker, however the threads
+// are scheduled, and what the list should hold is known after every step.
+class Turns {
+public:
+    // Worker, after each call: gives the user a turn and waits until it is over (or the test
+    // has stopped taking turns).
+    void AfterWorkerCall()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_nWorkerCalls;
+        m_cv.wait(lock, [this] { return m_nUserEdits == m_nWorkerCalls || m_bUserGone; });
+    }
+
+    void WorkerEnds()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bWorkerEnded = true;
+    }
+
+    // User: whether the worker's last call has run and the user may edit.
+    bool UsersTurn() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nWorkerCalls > m_nUserEdits;
+    }
+
+    bool WorkerEnded() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bWorkerEnded;
+    }
+
+    void UserEdited()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_nUserEdits;
+        }
+        m_cv.notify_all();
+    }
+
+    // The worker goes on without waiting for the user any more.
+    void UserGone()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bUserGone = true;
+        }
+        m_cv.notify_all();
+    }
+
+    int UserEdits() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nUserEdits;
+    }
+
+    int WorkerCalls() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nWorkerCalls;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    int m_nWorkerCalls = 0;
+    int m_nUserEdits = 0;
+    bool m_bWorkerEnded = false;
+    bool m_bUserGone = false;
+};
+
 TEST_F(ListTest, RowsStayNumberedAndInOrderWhileAWorkerAndTheUserEditAtOnce)
 {
-    // A worker appends (like Convert moving results) and removes the rows it took (like Create
-    // with auto-move), each through FileListRows, while the user adds and removes rows.
+    // A worker appends (like Convert moving results) and removes the first row it took (like
+    // Create with auto-move), each through FileListRows, while the user adds rows and removes
+    // rows 1 and 3. Each path is added once, so the paths the list should hold are known.
     FileListRows view(*m_pList);
+    std::vector<std::string> expected;  // the paths, in list order; each side changes it in its turn
+    Turns turns;
     constexpr int kWorkerRows = 150;
-    std::atomic<bool> bDone{false};
     std::thread worker([&] {
         for (int i = 0; i < kWorkerRows; ++i) {
-            view.AddRow("/worker/" + std::to_string(i) + ".snd");
+            const std::string strPath = "/worker/" + std::to_string(i) + ".snd";
+            view.AddRow(strPath);
+            expected.push_back(strPath);
+            turns.AfterWorkerCall();
             if (i % 3 == 2) {
                 const std::vector<FileListRow> rows = view.TakeRows();
-                if (!rows.empty()) {
-                    view.RemoveRow(rows.front().nId);
+                turns.AfterWorkerCall();
+                view.RemoveRow(rows.front().nId);
+                const auto it = std::find(expected.begin(), expected.end(), rows.front().strPath);
+                if (it != expected.end()) {  // unless the user removed it in between
+                    expected.erase(it);
                 }
+                turns.AfterWorkerCall();
             }
         }
-        bDone = true;
+        turns.WorkerEnds();
     });
 
-    int nUserRows = 0;
-    int nTurn = 0;
-    std::string strProblem;
-    while (!bDone && strProblem.empty()) {
-        PumpEvents();
-        if (++nTurn % 2 == 0) {
-            m_pList->AddItem("/user/" + std::to_string(nUserRows++) + ".wav");
-        } else if (m_pList->GetItemCount() >= 4) {
-            RemoveRows({1, 3});
-        }
-        const std::vector<ShownRow> rows = Shown();
+    // The first way in which the list differs from what it should hold, or "".
+    const auto problem = [&](const char* pszAfter) -> std::string {
+        const std::vector<ShownRow> shown = Shown();
         const std::vector<FileListRow> kept = m_pList->TakeRows();
-        for (size_t i = 0; i < rows.size() && strProblem.empty(); ++i) {
-            if (rows[i].strNo != std::to_string(i)) {
-                strProblem = "row " + std::to_string(i) + " shows number " + rows[i].strNo;
-            } else if (rows[i].strFileName != kept[i].strPath) {
-                strProblem = "row " + std::to_string(i) + " shows " + rows[i].strFileName +
-                             " but holds " + kept[i].strPath;
+        if (shown.size() != expected.size() || kept.size() != expected.size()) {
+            return std::string("after ") + pszAfter + " the list shows " + std::to_string(shown.size()) +
+                   " rows and holds " + std::to_string(kept.size()) + ", not " + std::to_string(expected.size());
+        }
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (!(shown[i] == ShownRow{std::to_string(i), expected[i]}) || kept[i].strPath != expected[i]) {
+                return std::string("after ") + pszAfter + " row " + std::to_string(i) + " shows " +
+                       ::testing::PrintToString(shown[i]) + " and holds " + kept[i].strPath + ", not " +
+                       expected[i];
             }
         }
-    }
-    while (!bDone) {
-        PumpEvents();
-    }
-    worker.join();
-    EXPECT_EQ(strProblem, "");
-    EXPECT_GT(nUserRows, 5) << "the user's edits never fell between the worker's calls";
+        return "";
+    };
 
-    // The worker's rows that are left still stand in the order they were added.
-    int nLast = -1;
-    for (const ShownRow& row : Shown()) {
-        if (row.strFileName.rfind("/worker/", 0) == 0) {
-            const int n = std::stoi(row.strFileName.substr(8));
-            EXPECT_GT(n, nLast) << "worker rows out of order";
-            nLast = n;
+    int nUserRows = 0;
+    std::string strProblem;
+    while (strProblem.empty()) {
+        if (!PumpUntil([&] { return turns.UsersTurn() || turns.WorkerEnded(); })) {
+            strProblem = "the worker's call was never carried out";
+            break;
         }
+        if (!turns.UsersTurn()) {
+            break;  // the worker has ended
+        }
+        strProblem = problem("the worker's call");
+        if (turns.UserEdits() % 2 == 0 || m_pList->GetItemCount() < 4) {
+            const std::string strPath = "/user/" + std::to_string(nUserRows++) + ".wav";
+            m_pList->AddItem(strPath);
+            expected.push_back(strPath);
+        } else {
+            RemoveRows({1, 3});
+            expected.erase(expected.begin() + 3);
+            expected.erase(expected.begin() + 1);
+        }
+        if (strProblem.empty()) {
+            strProblem = problem("the user's edit");
+        }
+        turns.UserEdited();
     }
+    turns.UserGone();
+    PumpUntil([&] { return turns.WorkerEnded(); });
+    worker.join();
+
+    EXPECT_EQ(strProblem, "");
+    EXPECT_EQ(turns.UserEdits(), turns.WorkerCalls()) << "a call of the worker had no edit of the user after it";
+    EXPECT_EQ(turns.WorkerCalls(), kWorkerRows + 2 * (kWorkerRows / 3));
 }
 
 }  // namespace

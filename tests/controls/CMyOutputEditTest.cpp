@@ -6,6 +6,7 @@
 #include "GuiTest.h"
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -15,6 +16,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -161,9 +163,20 @@ TEST_F(PaneTest, APaneDestroyedRightAfterALineLeavesNothingBehind)
     for (int i = 0; i < 50; ++i) {
         m_pPane->Append(" >> line " + std::to_string(i) + "\r\n");
     }
+    // The text view is freed once nothing holds it any more, the scroll that was still due
+    // included. Its data goes with it, and tells.
+    GtkWidget* pView = m_pPane->GetConnectWidget();
+    ASSERT_TRUE(GTK_IS_TEXT_VIEW(pView));
+    auto pFreed = std::make_shared<bool>(false);
+    g_object_set_data_full(G_OBJECT(pView), "kx905-test-freed", new std::shared_ptr<bool>(pFreed),
+                           [](gpointer pData) {
+                               auto* pShared = static_cast<std::shared_ptr<bool>*>(pData);
+                               **pShared = true;
+                               delete pShared;
+                           });
     m_pPane->Destroy();
     m_pPane = nullptr;
-    EXPECT_TRUE(PumpUntilNoPaint()) << "the window kept painting after the pane was gone";
+    EXPECT_TRUE(PumpUntil([&] { return *pFreed; })) << "the pane's text view outlived the pane";
 }
 
 // Another program on the same display that holds the PRIMARY selection, as a terminal or an
@@ -299,7 +312,7 @@ TEST_P(PanePrimaryTest, LinesLandAtTheEndInViewAndLeaveAnotherProgramsSelectionA
         << "the view does not show the last line";
     // The view measures new lines in the background; once it has settled, it must still be at
     // the end rather than some lines above it.
-    PumpUntilNoPaint();
+    ASSERT_TRUE(PumpUntilIdle()) << "the view never finished measuring its lines";
     EXPECT_TRUE(IsShown(m_pPane->GetLastPosition())) << "the view drifted up from the last line";
 }
 

@@ -1,7 +1,7 @@
 // The download against the simulated KX905 device, loaded through LoadDll by its file name.
-#include "CoarseDisk.h"
 #include "DownloadSupport.h"
 #include "SimDeviceAccess.h"
+#include "TransferGate.h"
 
 #include "common/ExclusiveFile.h"
 #include "download/Download.h"
@@ -9,15 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/magic.h>
 #include <optional>
 #include <ostream>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -613,22 +614,23 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadStopTest, ::testing::Values(false, tr
 TEST_F(DownloadTest, StopFromAnotherThreadLandsOnABlockBoundary)
 {
     const std::string strPath = m_folder.WriteFile("data.bin", TestPattern(16 * kBlock));
+    // The download waits well inside block 0 while another thread clicks Stop.
+    TransferGate gate;
     sim::Script script;
-    script.nDelayMs = 1;  // 1024 verified transfers: far longer than the stop takes to come
-    m_device.Reset(script);  // so that the stopper counts this download's transfers only
-    sim::IDevice& device = m_device;
-    std::thread stopper([this, &device] {
-        while (device.TransferCount() < 20) {  // well inside block 0
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    script.onTransfer = gate.HoldAt(20);
+    std::thread stopper([this, &gate] {
+        if (gate.WaitUntilHeld()) {
+            m_nStopFlag.store(1);
         }
-        m_nStopFlag.store(1);
+        gate.Release();
     });
 
     EXPECT_EQ(RunDownload(NorSettings(strPath, true), script), RunOutcome::Stopped);
+    gate.Release();  // a download that never came to the transfer ends the stopper's wait
     stopper.join();
 
     EXPECT_TRUE(m_device.StopReceived());
-    EXPECT_EQ(m_device.DataBytes() % kBlock, 0u) << "the stop cut a block";
+    EXPECT_EQ(m_device.DataBytes(), kBlock) << "the stop cut block 0, or came only after block 1";
     const std::vector<std::string> words = Words();
     ASSERT_GE(words.size(), 3u);
     EXPECT_EQ(words[words.size() - 3], "R7") << "the stop packet must follow a chunk's status";
@@ -995,15 +997,75 @@ INSTANTIATE_TEST_SUITE_P(Download, DownloadFileShrinkTest, ::testing::ValuesIn(k
 
 // ---- A rewrite that the file's time stamps cannot show -----------------------------------------
 //
-// On a file system of whole-second time stamps (ext2 with 128-byte inodes; FAT has two seconds), a
-// rewrite of the same length within the second of the file's last write leaves its length and
-// both its times as they were: only its bytes tell.
+// A program that writes into a file through a shared mapping on tmpfs moves neither of the
+// file's times once the mapped pages have been written to: the first write to each page moves
+// them, later ones find the page writable and go straight into it. A rewrite of the same length
+// then leaves the file's length and both its times as they were, and only its bytes tell, as a
+// rewrite within the second of the file's last write does on a file system of whole-second time
+// stamps (ext2 with 128-byte inodes; FAT has two seconds), but whatever the clock says.
+
+// Another program's shared, writable mapping of a whole file, each page written once already.
+class SharedMapping {
+public:
+    explicit SharedMapping(const std::string& strPath)
+    {
+        const int fd = ::open(strPath.c_str(), O_RDWR | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size == 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return;
+        }
+        void* pMapped =
+            ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);  // the mapping holds the file
+        if (pMapped == MAP_FAILED) {
+            return;
+        }
+        m_pBytes = static_cast<uint8_t*>(pMapped);
+        m_nLength = static_cast<size_t>(st.st_size);
+        const auto nPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        for (size_t nOffset = 0; nOffset < m_nLength; nOffset += nPage) {
+            volatile uint8_t* pByte = m_pBytes + nOffset;
+            *pByte = *pByte;
+        }
+    }
+
+    ~SharedMapping()
+    {
+        if (m_pBytes != nullptr) {
+            ::munmap(m_pBytes, m_nLength);
+        }
+    }
+
+    SharedMapping(const SharedMapping&) = delete;
+    SharedMapping& operator=(const SharedMapping&) = delete;
+
+    bool Ok() const { return m_pBytes != nullptr; }
+
+    void Write(size_t nOffset, const std::vector<uint8_t>& bytes)
+    {
+        ASSERT_LE(nOffset + bytes.size(), m_nLength) << "a rewrite past the file's end";
+        std::memcpy(m_pBytes + nOffset, bytes.data(), bytes.size());
+    }
+
+private:
+    uint8_t* m_pBytes = nullptr;
+    size_t m_nLength = 0;
+};
+
+bool IsOnTmpfs(const std::string& strPath)
+{
+    struct statfs fs {};
+    return ::statfs(strPath.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
 
 struct UnstampedRewrite {
     const char* name;
     bool bVerify;
     size_t nAtTransfer;  // the rewrite comes just before this transfer
-    void (*rewrite)(const std::string& strPath, const std::vector<uint8_t>& original);
+    void (*rewrite)(SharedMapping& file, const std::vector<uint8_t>& original);
     RunOutcome outcome;
 };
 
@@ -1024,92 +1086,61 @@ std::vector<uint8_t> Inverted(const std::vector<uint8_t>& bytes, size_t nOffset,
 
 const UnstampedRewrite kUnstampedRewrites[] = {
     {"RewrittenWhileItStreams", false, 5,
-     [](const std::string& strPath, const std::vector<uint8_t>&) {
-         OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9));
-     },
+     [](SharedMapping& file, const std::vector<uint8_t>&) { file.Write(0, TestPattern(kFileLength, 9)); },
      RunOutcome::Failed},
     {"RewrittenWhileItStreamsVerified", true, 100,
-     [](const std::string& strPath, const std::vector<uint8_t>&) {
-         OverwriteInPlace(strPath, 0, TestPattern(kFileLength, 9));
-     },
+     [](SharedMapping& file, const std::vector<uint8_t>&) { file.Write(0, TestPattern(kFileLength, 9)); },
      RunOutcome::Failed},
     // The flash holds the old head; the file now holds another.
     {"OneByteOfTheSentHeadChanges", false, 5,
-     [](const std::string& strPath, const std::vector<uint8_t>& original) {
-         OverwriteInPlace(strPath, 1, Inverted(original, 1, 1));
-     },
+     [](SharedMapping& file, const std::vector<uint8_t>& original) { file.Write(1, Inverted(original, 1, 1)); },
      RunOutcome::Failed},
     {"LastBlockRewrittenOnceRead", false, 6,
-     [](const std::string& strPath, const std::vector<uint8_t>& original) {
-         OverwriteInPlace(strPath, 2 * kBlock, Inverted(original, 2 * kBlock, kFileLength - 2 * kBlock));
+     [](SharedMapping& file, const std::vector<uint8_t>& original) {
+         file.Write(2 * kBlock, Inverted(original, 2 * kBlock, kFileLength - 2 * kBlock));
      },
      RunOutcome::Failed},
     // What the flash holds is what the file holds: no reason to fail.
     {"RewrittenWithTheSameBytes", false, 5,
-     [](const std::string& strPath, const std::vector<uint8_t>& original) {
-         OverwriteInPlace(strPath, 0, original);
-     },
+     [](SharedMapping& file, const std::vector<uint8_t>& original) { file.Write(0, original); },
      RunOutcome::Completed},
 };
-
-// Sleeps into the first hundredth of the next second, so that what follows has the rest of that
-// second to happen in.
-void WaitForTheStartOfASecond()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::this_thread::sleep_for(std::chrono::nanoseconds(1000000000 - now.tv_nsec) +
-                                std::chrono::milliseconds(10));
-}
-
-void WriteWholeFile(const std::string& strPath, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << "cannot write " << strPath;
-}
 
 class DownloadUnstampedRewriteTest : public DownloadTest,
                                      public ::testing::WithParamInterface<UnstampedRewrite> {};
 
-TEST_P(DownloadUnstampedRewriteTest, IsJudgedByTheBytesOnAWholeSecondFileSystem)
+TEST_P(DownloadUnstampedRewriteTest, IsJudgedByTheBytesWhenTheFilesTimesDoNotMove)
 {
     const UnstampedRewrite& c = GetParam();
-    const std::string strMount = m_folder.PathOf("mnt");
-    ASSERT_EQ(::mkdir(strMount.c_str(), 0700), 0);
-    const CoarseDisk disk(m_folder.PathOf("ext2.img"), strMount);
-    if (!disk.Unavailable().empty()) {
-        GTEST_SKIP() << "no loop-mounted ext2 here: " << disk.Unavailable();
+    const TempFolder shm("kx905-download", "/dev/shm");
+    ASSERT_TRUE(shm.Ok()) << "cannot make a folder in /dev/shm";
+    if (!IsOnTmpfs(shm.Path())) {
+        GTEST_SKIP() << "/dev/shm is no tmpfs here";
     }
-    const std::string strPath = disk.PathOf("data.bin");
+    const std::string strPath = shm.PathOf("data.bin");
     const std::vector<uint8_t> bytes = TestPattern(kFileLength);
+    {
+        std::ofstream out(strPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good()) << "cannot write " << strPath;
+    }
+    SharedMapping file(strPath);
+    ASSERT_TRUE(file.Ok()) << "cannot map " << strPath;
+    FileStamp written;
+    ASSERT_TRUE(StampOfPath(strPath, written));
     sim::Script script;
     script.onTransfer = [&](size_t nTransfer) {
         if (nTransfer == c.nAtTransfer) {
-            c.rewrite(strPath, bytes);
+            c.rewrite(file, bytes);
         }
     };
 
-    // Write, download and rewrite must fall within one second; on a busy machine that can fail,
-    // and the whole run is made again.
-    RunOutcome outcome = RunOutcome::BindingFailed;
-    bool bUnstamped = false;
-    for (int nTry = 0; nTry < 5 && !bUnstamped; ++nTry) {
-        m_view.events.clear();
-        WaitForTheStartOfASecond();
-        WriteWholeFile(strPath, bytes);
-        FileStamp written;
-        ASSERT_TRUE(StampOfPath(strPath, written));
+    const RunOutcome outcome = RunDownload(NorSettings(strPath, c.bVerify), script);
 
-        outcome = RunDownload(NorSettings(strPath, c.bVerify), script);
-
-        FileStamp rewritten;
-        ASSERT_TRUE(StampOfPath(strPath, rewritten));
-        bUnstamped = rewritten.IsUnchangedSince(written);
-    }
-    ASSERT_TRUE(bUnstamped) << "the rewrite always moved the file's times: this is no file system "
-                               "of whole-second time stamps, or the machine is too busy";
-
+    FileStamp rewritten;
+    ASSERT_TRUE(StampOfPath(strPath, rewritten));
+    ASSERT_TRUE(rewritten.IsUnchangedSince(written))
+        << "the rewrite through the mapping moved the file's times: this case proves nothing";
     EXPECT_EQ(outcome, c.outcome);
     if (c.outcome == RunOutcome::Failed) {
         EXPECT_EQ(m_view.Boxes(), std::vector<std::string>{"Box: Error, Cannot Download!"})

@@ -361,14 +361,78 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"EmptyPiecesBetween", {0, 100000, 0, 100000, 0, 6}}),
     soundtest::CaseName());
 
-TEST(ImaAdpcmTables, StepTableRunsFrom7To32767)
+// A sound that takes the step index from 0 up to 88 and back down to 0, made so that every entry
+// of both tables decides some of its bytes. The reference encoder above reads the same tables as
+// the encoder, so only bytes worked out elsewhere can tell a wrong entry.
+//
+// Each sample was chosen from the state the samples before it leave: its distance from the
+// predictor is the increment of the code it is meant to get, plus 1, so that it lies just past
+// the comparison that sets the code's lowest bit, and the samples lie above and below the
+// predictor by turns. A larger step then changes that code at once, and a smaller one the
+// predictor, which the next sample on the other side shows. On the way up the index rises by 2
+// and falls by 1 by turns, so that every step index meets a code with the step's bit set, with
+// single rises of 4, 6 and 8 on both sides between; on the way down it falls by 1 a sample. All
+// 16 codes occur, and the predictor is never held at either end.
+//
+// The bytes come from an encoder written separately from the published IMA step and index
+// tables and the device's rules, in a script outside this project. With it, any one entry of
+// either table changed by up to 64 either way, or to a hundred other values, gave other bytes.
+// The encoder here reads only the index table's first half, as the sign bit leaves the
+// adjustment alone; the reference encoder above reads the second half too, so a wrong entry
+// there shows in the comparisons with it.
+const std::vector<int> kThroughEveryStepIndex = {
+    8, 0, 10, 6, 17, 10, 22, 11, 24, 16,
+    30, 25, 40, 38, 54, 40, 58, 52, 71, 59,
+    80, 62, 85, 77, 107, 88, 112, 96, 123, 114,
+    144, 142, 175, 146, 182, 170, 209, 185, 248, 192,
+    210, 178, 220, 193, 240, 225, 277, 275, 332, 281,
+    343, 323, 391, 349, 424, 356, 438, 412, 568, 471,
+    602, 522, 559, 557, 647, 619, 718, 657, 766, 667,
+    787, 750, 882, 802, 947, 816, 975, 878, 1053, 999,
+    1191, 1189, 1400, 1209, 922, 1008, 853, 1063, 808, 886,
+    605, 775, 466, 745, 406, 612, 239, 353, -57, -55,
+    -506, -96, -839, -618, -1018, -473, -639, -338, -884, -389,
+    -989, -625, -1285, -1084, -1810, -1808, -2606, -1883, -2761, -2494,
+    -3459, -2874, -4731, -3025, -3543, -2602, -3883, -3105, -3459, -3457,
+    -4625, -3566, -4850, -4460, -5873, -5018, -6572, -5162, -6871, -6353,
+    -8233, -7095, -9163, -7288, -11266, -8829, -9938, -9936, -12683, -11850,
+    -13364, -11301, -13802, -13044, -15795, -14130, -17156, -14409, -17738, -15723,
+    -19385, -18276, -22304, -22302, -26732, -22712, -27585, -26110, -31470, -28226,
+    -19385, -27218, -24843, -29160, -23275, -26843, -20357, -22320, -15186, -15188,
+    -7341, -14462, -5830, -8442, 1053, -4692, 5752, -3725, 7764, 4288,
+    16925, 9279, 23180, 10565, 25856, 16604, -214, 4875, -13627, -13625,
+    6725, -11743, 10644, 3871, 28496, 13597, -13489, 11087, -18709, -10516,
+    19278, -13491, 2894, -19453, -5908, -12065, -12063, -27327, -22700, -31111,
+    -19643, -23119, -16800, -25416, -20193, -22568, -22566, -28451, -26666, -29910,
+    -25488, -26829, -24392, -27715, -25700, -26617, -26615, -28885, -28196, -29447,
+    -27741, -28259, -27318, -28599, -27821, -28175, -28173, -29049, -28782, -29265,
+    -28606, -28807, -28443, -28938, -28637, -28775, -28773, -29111, -29007, -29194,
+    -28940, -29018, -28877, -29068, -28951, -29005, -29003, -29134, -29093, -29166,
+    -29067, -29098, -29043, -29117, -29071, -29093, -29091, -29142, -29125, -29154,
+    -29115, -29128, -29106, -29135, -29116, -29125, -29123, -29143, -29136, -29148,
+    -29133, -29139, -29129, -29141, -29133, -29138, -29136, -29145, -29141, -29147,
+};
+
+const std::vector<uint8_t> kThroughEveryStepIndexBytes = {
+    0x4B, 0x49, 0x4A, 0x4B, 0x4A, 0x49, 0x48, 0x4B, 0x49, 0x4A, 0x4B, 0x49,
+    0x5A, 0x3A, 0x49, 0x48, 0x4B, 0x49, 0x4A, 0x6B, 0x1A, 0x3A, 0x49, 0x48,
+    0x4B, 0x49, 0x4A, 0x4B, 0x49, 0x7A, 0x3A, 0x18, 0x39, 0x4A, 0x4B, 0x49,
+    0x4A, 0x4B, 0x4A, 0x49, 0x48, 0x4B, 0xD1, 0xA3, 0xC1, 0xC2, 0xC3, 0xC2,
+    0xC1, 0xC0, 0xC3, 0xE1, 0xA3, 0x92, 0xC3, 0xC2, 0xC1, 0xC0, 0xC3, 0xC1,
+    0xC2, 0xF3, 0x92, 0xB2, 0x90, 0xC3, 0xC1, 0xC2, 0xC3, 0xC1, 0xC2, 0xC3,
+    0xF2, 0x90, 0xB1, 0xA3, 0xC1, 0xC2, 0xC3, 0xC2, 0xC1, 0xC0, 0xC3, 0xC1,
+    0xC2, 0x6B, 0x1A, 0x3A, 0x49, 0x48, 0x4B, 0x49, 0x4A, 0x4B, 0x49, 0x4A,
+    0x4B, 0x4A, 0xC1, 0xC0, 0x4B, 0x49, 0x4A, 0xC3, 0xC1, 0x4C, 0x2B, 0x29,
+    0x0B, 0x1A, 0x39, 0x2B, 0x29, 0x0B, 0x1A, 0x39, 0x2B, 0x29, 0x0B, 0x1A,
+    0x39, 0x2B, 0x29, 0x0B, 0x1A, 0x39, 0x2B, 0x29, 0x0B, 0x1A, 0x39, 0x2B,
+    0x29, 0x0B, 0x1A, 0x39, 0x2B, 0x29, 0x0B, 0x1A, 0x39, 0x2B, 0x29, 0x0B,
+    0x1A, 0x39, 0x2B, 0x29, 0x0B, 0x1A,
+};
+
+TEST(EncodeAdpcm, EveryEntryOfBothTablesShapesTheBytesOfARiseToTheTopStepAndBack)
 {
-    EXPECT_EQ(g_imaStepTable[0], 7);
-    EXPECT_EQ(g_imaStepTable[83], 20350);
-    EXPECT_EQ(g_imaStepTable[88], 32767);
-    for (int i = 1; i < 89; ++i) {
-        EXPECT_GT(g_imaStepTable[i], g_imaStepTable[i - 1]) << "index " << i;
-    }
+    EXPECT_EQ(Encode(Samples16(kThroughEveryStepIndex)), kThroughEveryStepIndexBytes)
+        << "the device would play a different sound: an entry of the step or the index table is off";
 }
 
 }  // namespace

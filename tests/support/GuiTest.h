@@ -26,9 +26,11 @@ bool PumpUntil(const std::function<bool()>& fnDone, int nTimeoutMs = kWaitMs);
 // Handles whatever is waiting for the user-interface thread right now, then returns.
 void PumpEvents();
 
-// Lets the user-interface thread handle events until nQuietMs have passed in which no window
-// painted (at most nTimeoutMs in all). True when it got that quiet.
-bool PumpUntilNoPaint(int nQuietMs = 200, int nTimeoutMs = kWaitMs);
+// Lets the user-interface thread handle everything that comes before an idle task queued now at
+// the default idle priority: the events and paints waiting, the toolkit's own work in the
+// background (a text view measuring its lines, say), which runs at a higher priority for as
+// long as it lasts, and the idle tasks queued before. True when the task ran before nTimeoutMs.
+bool PumpUntilIdle(int nTimeoutMs = kWaitMs);
 
 // The message box on the screen now (the last one shown), or null. wx shows its message boxes
 // as GTK message dialogs, which no wx window list holds.
@@ -90,3 +92,7 @@ private:
 
 // Shows a top-level window and waits until it is on the screen and painted.
 bool ShowAndWait(wxWindow& topLevel);
+
+// Waits until a window shown meanwhile (a button that takes another's place, say) has been drawn
+// where it stands now: until then a click at its place can reach whatever stood there before.
+bool PumpUntilDrawn(wxWindow& window);

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -120,20 +121,18 @@ bool PumpUntil(const std::function<bool()>& fnDone, int nTimeoutMs)
     }
 }
 
-bool PumpUntilNoPaint(int nQuietMs, int nTimeoutMs)
+bool PumpUntilIdle(int nTimeoutMs)
 {
-    int nPaints = PaintsSeen();
-    auto quietSince = std::chrono::steady_clock::now();
-    return PumpUntil(
-        [&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (PaintsSeen() != nPaints) {
-                nPaints = PaintsSeen();
-                quietSince = now;
-            }
-            return now - quietSince >= std::chrono::milliseconds(nQuietMs);
+    // Shared with the task, which may run after a wait that gave up.
+    auto pRan = std::make_shared<bool>(false);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer pData) -> gboolean {
+            **static_cast<std::shared_ptr<bool>*>(pData) = true;
+            return G_SOURCE_REMOVE;
         },
-        nTimeoutMs);
+        new std::shared_ptr<bool>(pRan), [](gpointer pData) { delete static_cast<std::shared_ptr<bool>*>(pData); });
+    return PumpUntil([&] { return *pRan; }, nTimeoutMs);
 }
 
 GtkWidget* ShownMessageBox()
@@ -231,6 +230,24 @@ bool ShowAndWait(wxWindow& topLevel)
     const int nPaints = PaintsSeen();
     topLevel.Show();
     return PumpUntil([&] { return topLevel.IsShownOnScreen() && PaintsSeen() > nPaints; });
+}
+
+bool PumpUntilDrawn(wxWindow& window)
+{
+    auto* pWidget = static_cast<GtkWidget*>(window.GetHandle());
+    bool bDrawn = false;
+    // GTK draws a widget only once it is mapped and has its place and size, which also puts
+    // the window that takes its clicks there.
+    const gulong nHandler = g_signal_connect(
+        pWidget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer pDrawn) -> gboolean {
+            *static_cast<bool*>(pDrawn) = true;
+            return FALSE;
+        }),
+        &bDrawn);
+    gtk_widget_queue_draw(pWidget);
+    const bool bSeen = PumpUntil([&] { return bDrawn; });
+    g_signal_handler_disconnect(pWidget, nHandler);
+    return bSeen;
 }
 
 TestWindow::TestWindow(int nWidth, int nHeight)

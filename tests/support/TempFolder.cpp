@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
-TempFolder::TempFolder(const char* pszPrefix)
+TempFolder::TempFolder(const char* pszPrefix, const char* pszParent)
 {
-    std::string strTemplate = std::string("/tmp/") + pszPrefix + "-XXXXXX";
+    std::string strTemplate = std::string(pszParent) + "/" + pszPrefix + "-XXXXXX";
     std::vector<char> name(strTemplate.begin(), strTemplate.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) != nullptr) {

@@ -1,13 +1,13 @@
-// A folder of its own under /tmp for one test or one benchmark, removed with everything in it
-// when the object goes.
+// A folder of its own for one test or one benchmark, under /tmp unless another parent is named,
+// removed with everything in it when the object goes.
 #pragma once
 
 #include <string>
 
 class TempFolder {
 public:
-    // /tmp/<pszPrefix>-XXXXXX, made at once. Ok() tells whether it could be made.
-    explicit TempFolder(const char* pszPrefix = "kx905");
+    // <pszParent>/<pszPrefix>-XXXXXX, made at once. Ok() tells whether it could be made.
+    explicit TempFolder(const char* pszPrefix = "kx905", const char* pszParent = "/tmp");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

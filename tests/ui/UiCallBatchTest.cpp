@@ -8,15 +8,12 @@
 #include <wx/thread.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
 namespace {
-
-// How long the user-interface thread is given to run a call that must not run yet.
-constexpr int kNotYetMs = 200;
 
 // Runs fnWorker on a thread of its own while this thread goes on handling events.
 void OnWorker(const std::function<void()>& fnWorker)
@@ -63,8 +60,19 @@ TEST(UiCallBatchTest, ABatchsCallsRunOnTheUserInterfaceThreadInTheirOrderByItsEn
     EXPECT_TRUE(notes.bAllOnUiThread) << "window code ran on the worker";
 }
 
-// The worker opens its batch (nNesting pairs deep), puts in a first call, and lets this thread
-// handle events for a while before it puts in the second and closes the batch.
+// Has another thread queue a call for this thread now, and handles events until it has run.
+// The calls run in the order they were queued, so a call queued earlier has run by then too.
+bool RunACallQueuedNow()
+{
+    std::atomic<bool> bRan{false};
+    std::thread other([&] { CallOnUiThread([&] { bRan = true; }); });
+    const bool bServed = PumpUntil([&] { return bRan.load(); });
+    other.join();
+    return bServed;
+}
+
+// The worker opens its batch (nNesting pairs deep), puts in a first call, and waits while this
+// thread serves a call queued after it before it puts in the second and closes the batch.
 struct HalfBatch {
     int nNesting = 1;
     int nFirstRanEarly = -1;  // how often the first call had run before the second was put in
@@ -73,9 +81,9 @@ struct HalfBatch {
     void Run()
     {
         std::atomic<bool> bFirstIn{false};
-        std::atomic<bool> bGoOn{false};
+        std::promise<void> goOn;
         std::atomic<bool> bDone{false};
-        std::thread worker([&] {
+        std::thread worker([&, goOnLater = goOn.get_future()] {
             for (int i = 0; i < nNesting; ++i) {
                 BeginUiCallBatch();
             }
@@ -84,21 +92,21 @@ struct HalfBatch {
             BeginUiCallBatch();
             EndUiCallBatch();
             bFirstIn = true;
-            while (!bGoOn) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            goOnLater.wait();
             CallOnUiThreadInBatch(notes.Call(2));
             for (int i = 0; i < nNesting; ++i) {
                 EndUiCallBatch();
             }
             bDone = true;
         });
-        ASSERT_TRUE(PumpUntil([&] { return bFirstIn.load(); }));
-        PumpUntil([] { return false; }, kNotYetMs);
+        const bool bFirstSeen = PumpUntil([&] { return bFirstIn.load(); });
+        const bool bServed = bFirstSeen && RunACallQueuedNow();
         nFirstRanEarly = static_cast<int>(notes.ran.size());
-        bGoOn = true;
+        goOn.set_value();
         const bool bEnded = PumpUntil([&] { return bDone.load(); });
         worker.join();
+        ASSERT_TRUE(bFirstSeen) << "the worker never put its first call in";
+        ASSERT_TRUE(bServed) << "a call queued after the first was not carried out";
         ASSERT_TRUE(bEnded);
     }
 };

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -215,23 +213,18 @@ public:
     }
 
 private:
-    // Counts the transfer, runs the test's hook and the scripted delay, outside the lock.
+    // Counts the transfer and runs the test's hook, outside the lock.
     size_t BeforeTransfer()
     {
         size_t nIndex = 0;
         std::function<void(size_t)> onTransfer;
-        unsigned nDelayMs = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             nIndex = m_nTransfers++;
             onTransfer = m_script.onTransfer;
-            nDelayMs = m_script.nDelayMs;
         }
         if (onTransfer) {
             onTransfer(nIndex);
-        }
-        if (nDelayMs != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(nDelayMs));
         }
         return nIndex;
     }

@@ -36,7 +36,6 @@ struct Script {
     std::optional<uint32_t> verifyFailAddress;   // a verified chunk over it fails with:
     uint8_t byVerifyWritten = 0;
     uint8_t byVerifyRead = 0;
-    unsigned nDelayMs = 0;                       // before every Read and Write
     std::optional<size_t> disappearAtTransfer;   // unplugged from this transfer on
     bool bKeepData = true;    // false: keep only a checksum of the data (large benchmarks)
     bool bRecord = true;      // false: keep no record of the calls
