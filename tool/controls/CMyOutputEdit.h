@@ -35,8 +35,9 @@ private:
 
     // User-interface thread, window created. Puts the caret after the last character, which
     // ends any selection of the user's without making one, inserts strText there (not
-    // undoable) and scrolls the caret into view. The platform's text widget does this itself
-    // (CMyOutputEdit_gtk.cpp); no step may select text or read the whole text back.
+    // undoable) and has the view show the caret: the next frame the window draws shows the end
+    // of the text. The platform's text widget does this itself (CMyOutputEdit_gtk.cpp); no step
+    // may select text or read the whole text back.
     void InsertAtEnd(const wxString& strText);
 
     // Every key that reaches the pane ends here, unhandled on purpose.
