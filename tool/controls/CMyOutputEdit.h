@@ -30,6 +30,10 @@ public:
     void Append(const char* pszText);
     void Append(const std::string& strText);
 
+    // Scrolls the character at nPos into view. It comes after the appends before it: the end
+    // of the text that they are to show with the next frame gives way to it.
+    void ShowPosition(long nPos) override;
+
 private:
     void AppendOnUiThread(const char* pszText);
 

@@ -105,6 +105,15 @@ void ShowEndWithNextFrame(GtkTextView* pView)
 
 }  // namespace
 
+void CMyOutputEdit::ShowPosition(long nPos)
+{
+    GtkWidget* pWidget = GetConnectWidget();
+    if (pWidget != nullptr && GTK_IS_TEXT_VIEW(pWidget)) {
+        g_object_set_data(G_OBJECT(pWidget), kShowEndPending, nullptr);
+    }
+    wxTextCtrl::ShowPosition(nPos);
+}
+
 void CMyOutputEdit::InsertAtEnd(const wxString& strText)
 {
     GtkWidget* pWidget = GetConnectWidget();
