@@ -4,7 +4,14 @@
 //     the same CreateFsRun / ConvertRun over a list in memory with a report that shows nothing;
 //   - the longest the user-interface thread was busy (a stall of the window) during each run,
 //     beside the longest while the dialog stood idle before the click;
+//   - how far behind the end of the log its view stood during each Create and Convert run: at
+//     every draw of the page's log pane, how many lines the last line lay below the last line
+//     shown whole (0: the last line stood whole in view), the most of the window's frames and
+//     the most of the paints made on the spot between frames;
 //   - how long the Add handler holds the window while it lists 1,000 and 10,000 chosen files;
+//   - Remove of as many selected rows (the first row clicked, Shift+End, the Remove button: the
+//     handler's time, the list drawn), beside Auto Move's removal of as many rows (a worker
+//     removing them one at a time, a carried call each, as Create and Convert do);
 //   - what one log line costs, appended by a worker, in a pane holding 10 and 100,000 lines:
 //     the worker fills the pane as workers do, a line a call, and goes straight on with the
 //     lines it times (a burst right after a long burst).
@@ -19,8 +26,9 @@
 // A run that has not ended after --timeout seconds is stopped and shown as "> N s".
 //
 // Usage: window_bench [--sizes 1000,10000] [--rounds 3] [--timeout 1200]
-//                     [--only create,convert,add,log]
+//                     [--only create,convert,add,remove,log]
 #include "FreshProcess.h"
+#include "LogViewWatch.h"
 #include "SilentReport.h"
 #include "TempFolder.h"
 #include "WavFiles.h"
@@ -30,6 +38,7 @@
 #include "common/ExclusiveFile.h"
 #include "common/TextFormat.h"
 #include "common/WorkerClock.h"
+#include "controls/FileListRows.h"
 #include "sfs/CreateRun.h"
 #include "sound/ConvertRun.h"
 #include "ui/UiCall.h"
@@ -40,6 +49,7 @@
 
 #include <wx/app.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <atomic>
@@ -168,7 +178,7 @@ public:
     std::vector<std::string> m_paths;
 };
 
-enum class Action { Create, Convert, Add, Log };
+enum class Action { Create, Convert, Add, Log, Remove, AutoMoveRemoval };
 
 // The rows the run still has to go through, as the last tick saw them, for the report of a run
 // stopped at its time-out.
@@ -195,8 +205,16 @@ public:
             }
         } else if (action == Action::Add) {
             for (int i = 0; i < nCount; ++i) {
-                m_chooser.m_paths.push_back(FormatText("/home/user/sounds/take%05d.wav", i));
+                m_chooser.m_paths.push_back(ListedPath(i));
             }
+        } else if (action == Action::Remove || action == Action::AutoMoveRemoval) {
+            for (int i = 0; i < nCount; ++i) {
+                m_dlg.m_ctrlFileSystemList.AddItem(ListedPath(i));
+            }
+        }
+        if (action == Action::Create || action == Action::Convert) {
+            m_pLogWatch = std::make_unique<LogViewWatch>(action == Action::Create ? m_dlg.m_ctrlFileSystemLog
+                                                                                  : m_dlg.m_ctrlAdpcmLog);
         }
         m_probe.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
         m_probe.Start(kProbeMs);
@@ -205,8 +223,8 @@ public:
     ~WindowScenario()
     {
         m_probe.Stop();
-        if (m_logWorker.joinable()) {
-            m_logWorker.join();
+        if (m_worker.joinable()) {
+            m_worker.join();
         }
         m_dlg.SetFileChooser(nullptr);
     }
@@ -217,10 +235,18 @@ public:
         bench::Report("stall", m_dStall);
         bench::Report("seconds", m_dSeconds);
         bench::Report("ok", m_bOk ? 1 : 0);
+        if (m_pLogWatch) {
+            bench::Report("log_frames", m_pLogWatch->DrawCount(true));
+            bench::Report("log_behind", m_pLogWatch->MaxLinesBehind(true));
+            bench::Report("log_spot_paints", m_pLogWatch->DrawCount(false));
+            bench::Report("log_spot_behind", m_pLogWatch->MaxLinesBehind(false));
+        }
     }
 
 private:
-    enum class State { Showing, Settling, Idle, Running, AfterAdd, Done };
+    enum class State { Showing, Settling, Idle, Running, Selecting, Extending, After, Done };
+
+    static std::string ListedPath(int i) { return FormatText("/home/user/sounds/take%05d.wav", i); }
 
     void Tick()
     {
@@ -261,10 +287,30 @@ private:
                 Finish();
             }
             break;
-        case State::AfterAdd:
+        case State::Selecting:
+            // The click has reached the list: the first row alone is selected.
+            if (FileSystemList().GetSelectedItemCount() == 1 &&
+                FileSystemList().GetItemState(0, wxLIST_STATE_SELECTED) != 0) {
+                Enter(State::Extending, now);
+                wxUIActionSimulator().Char(WXK_END, wxMOD_SHIFT);
+            } else if (now - m_stateSince >= std::chrono::seconds(20)) {
+                Finish();
+            }
+            break;
+        case State::Extending:
+            if (FileSystemList().GetSelectedItemCount() == m_nCount) {
+                m_start = Clock::now();
+                Press(IDC_FILESYSTEM_REMOVE);
+                m_dSeconds = Seconds(Clock::now() - m_start);
+                Enter(State::After, m_start);
+            } else if (now - m_stateSince >= std::chrono::seconds(20)) {
+                Finish();
+            }
+            break;
+        case State::After:
             m_dStall = std::max(m_dStall, dGap);
             if (now - m_stateSince >= std::chrono::seconds(1)) {
-                m_bOk = m_dlg.m_ctrlFileSystemList.GetItemCount() == m_nCount;
+                m_bOk = FileSystemList().GetItemCount() == (m_action == Action::Add ? m_nCount : 0);
                 Finish();
             }
             break;
@@ -279,6 +325,8 @@ private:
         m_stateSince = now;
         m_quietSince = now;
     }
+
+    CMyListCtrl& FileSystemList() { return m_dlg.m_ctrlFileSystemList; }
 
     // As a click on the page's tab chooses it.
     void ShowPage(int nPage)
@@ -313,11 +361,36 @@ private:
         case Action::Add:
             Press(IDC_FILESYSTEM_ADD);
             m_dSeconds = Seconds(Clock::now() - m_start);
-            Enter(State::AfterAdd, m_start);
+            Enter(State::After, m_start);
+            break;
+        case Action::Remove: {
+            // A real click on the first row, then Shift+End from the keyboard, each once the
+            // one before has arrived; the Remove button's press is timed.
+            wxRect rect;
+            FileSystemList().GetItemRect(0, rect);
+            wxUIActionSimulator input;
+            input.MouseMove(FileSystemList().ClientToScreen(wxPoint(rect.x + 60, rect.y + rect.height / 2)));
+            input.MouseClick();
+            Enter(State::Selecting, m_start);
+            break;
+        }
+        case Action::AutoMoveRemoval:
+            Enter(State::Running, m_start);
+            m_worker = std::thread([this] {
+                // As Create and Convert remove the rows they have finished with: one at a time, in
+                // a carried call of its own.
+                FileListRows rows(m_dlg.m_ctrlFileSystemList);
+                for (const FileListRow& row : rows.TakeRows()) {
+                    BeginUiCallBatch();
+                    rows.RemoveRow(row.nId);
+                    EndUiCallBatch();
+                }
+                m_bWorkerDone = true;
+            });
             break;
         case Action::Log:
             Enter(State::Running, m_start);
-            m_logWorker = std::thread([this] {
+            m_worker = std::thread([this] {
                 // No worker appends more than a line or two at a time, and the view lays out
                 // each call's lines before it takes the next call.
                 for (int i = 0; i < m_nCount; ++i) {
@@ -331,15 +404,19 @@ private:
                 // the window takes another call.
                 CallOnUiThread([] {});
                 m_dLogSeconds = Seconds(Clock::now() - start);
-                m_bLogDone = true;
+                m_bWorkerDone = true;
             });
             break;
+        }
+        if (m_pLogWatch) {
+            m_pLogWatch->Clear();
         }
     }
 
     bool IsOver() const
     {
-        return m_action == Action::Log ? m_bLogDone.load() : m_dlg.RunningWorkers() == 0;
+        return m_action == Action::Log || m_action == Action::AutoMoveRemoval ? m_bWorkerDone.load()
+                                                                              : m_dlg.RunningWorkers() == 0;
     }
 
     bool Succeeded() const
@@ -351,6 +428,8 @@ private:
         case Action::Convert:
             return m_dlg.m_ctrlAdpcmList.GetItemCount() == 0 &&
                    m_dlg.m_ctrlFileSystemList.GetItemCount() == m_nCount;
+        case Action::AutoMoveRemoval:
+            return m_dlg.m_ctrlFileSystemList.GetItemCount() == 0;
         default:
             return true;
         }
@@ -377,9 +456,10 @@ private:
     double m_dStall = 0.0;
     double m_dSeconds = -1.0;
     bool m_bOk = false;
-    std::thread m_logWorker;
-    std::atomic<bool> m_bLogDone{false};
+    std::thread m_worker;
+    std::atomic<bool> m_bWorkerDone{false};
     double m_dLogSeconds = 0.0;
+    std::unique_ptr<LogViewWatch> m_pLogWatch;
 };
 
 // The dialog as the program runs it, with one scenario inside its modal loop.
@@ -479,6 +559,12 @@ struct Figures {
     std::vector<double> seconds;
     std::vector<double> stalls;
     std::vector<double> idleStalls;
+    // Of each round, the most lines any draw of the log pane showed its end behind, and how many
+    // draws there were: in the window's frames, and painted on the spot between them.
+    std::vector<double> logBehind;
+    std::vector<double> logFrames;
+    std::vector<double> logSpotBehind;
+    std::vector<double> logSpotPaints;
     bool bOk = true;
     bool bTimedOut = false;
     double dRowsLeft = -1.0;  // at the time-out
@@ -494,6 +580,12 @@ struct Figures {
         seconds.push_back(run.Figure("seconds"));
         stalls.push_back(run.Figure("stall"));
         idleStalls.push_back(run.Figure("idle_stall"));
+        if (run.Figure("log_frames") >= 0) {
+            logBehind.push_back(run.Figure("log_behind"));
+            logFrames.push_back(run.Figure("log_frames"));
+            logSpotBehind.push_back(run.Figure("log_spot_behind"));
+            logSpotPaints.push_back(run.Figure("log_spot_paints"));
+        }
     }
 
     std::string Time(int nTimeoutSeconds, double dScale = 1.0, const char* pszUnit = "s") const
@@ -518,6 +610,17 @@ struct Figures {
     std::string IdleStall() const
     {
         return idleStalls.empty() ? "-" : FormatText("%.0f ms", bench::Worst(idleStalls) * 1000);
+    }
+
+    // The worst round's most lines behind, and how many draws the rounds saw at least and most.
+    std::string LogBehind() const
+    {
+        if (logBehind.empty()) {
+            return "-";
+        }
+        return FormatText("%.0f in %.0f-%.0f frames, %.0f in %.0f-%.0f paints on the spot", bench::Worst(logBehind),
+                          bench::Best(logFrames), bench::Worst(logFrames), bench::Worst(logSpotBehind),
+                          bench::Best(logSpotPaints), bench::Worst(logSpotPaints));
     }
 };
 
@@ -603,10 +706,12 @@ int main(int argc, char** argv)
         if (strWhat == "convert-ref") {
             return MeasureConvertReference(strDir, nCount);
         }
-        const Action action = strWhat == "create"    ? Action::Create
-                              : strWhat == "convert" ? Action::Convert
-                              : strWhat == "add"     ? Action::Add
-                                                     : Action::Log;
+        const Action action = strWhat == "create"             ? Action::Create
+                              : strWhat == "convert"          ? Action::Convert
+                              : strWhat == "add"              ? Action::Add
+                              : strWhat == "remove"           ? Action::Remove
+                              : strWhat == "automove-removal" ? Action::AutoMoveRemoval
+                                                              : Action::Log;
         return MeasureInWindow(action, strDir, nCount, nTimeout, argv[0]);
     }
 
@@ -631,7 +736,7 @@ int main(int argc, char** argv)
             options.only = SplitCommas(strValue);
         } else {
             std::fprintf(stderr, "usage: window_bench [--sizes 1000,10000] [--rounds 3] [--timeout 1200] "
-                                 "[--only create,convert,add,log]\n");
+                                 "[--only create,convert,add,remove,log]\n");
             return 2;
         }
     }
@@ -662,7 +767,8 @@ int main(int argc, char** argv)
                       : FormatText("Convert with Auto Move, 16-bit mono WAV files of %d samples (from the click to "
                                    "the worker's end):",
                                    kWavSamples));
-        print("   rows  in the window               without a window        ratio  stall in the run  idle stall");
+        print("   rows  in the window               without a window        ratio  stall in the run  idle stall  "
+              "log: most lines the end lay below the view at a draw");
         for (const int nSize : options.sizes) {
             const std::string strDir = folder.PathOf(strRun + std::to_string(nSize));
             if (!(bCreate ? WriteSmallFiles(strDir, nSize) : WriteWavFiles(strDir, nSize))) {
@@ -676,10 +782,10 @@ int main(int argc, char** argv)
                 window.bTimedOut || window.seconds.empty() || reference.seconds.empty()
                     ? "-"
                     : FormatText("%.0f x", bench::Median(window.seconds) / bench::Median(reference.seconds));
-            print(FormatText("  %5d  %-26s  %-22s  %7s  %-16s  %s", nSize,
+            print(FormatText("  %5d  %-26s  %-22s  %7s  %-16s  %-10s  %s", nSize,
                              window.Time(options.nTimeoutSeconds).c_str(),
                              reference.Time(options.nTimeoutSeconds).c_str(), strRatio.c_str(),
-                             window.Stall().c_str(), window.IdleStall().c_str()));
+                             window.Stall().c_str(), window.IdleStall().c_str(), window.LogBehind().c_str()));
             bOk = bOk && window.bOk && reference.bOk;
         }
     }
@@ -692,6 +798,21 @@ int main(int argc, char** argv)
             print(FormatText("  %5d  %-26s  %-17s  %s", nSize, add.Time(options.nTimeoutSeconds).c_str(),
                              add.Stall().c_str(), add.IdleStall().c_str()));
             bOk = bOk && add.bOk;
+        }
+    }
+    if (options.Wants("remove")) {
+        print("Remove of selected rows from the FileSystem list (the first row clicked, Shift+End, the Remove "
+              "button: the handler's time, the list drawn), beside Auto Move's removal of as many rows (a worker "
+              "removing them one at a time, as Create and Convert do):");
+        print("   rows  Remove                      stall (1 s after)  Auto Move's removal         stall in the run");
+        for (const int nSize : options.sizes) {
+            const std::string strCount = std::to_string(nSize);
+            const Figures remove = Measure({"remove", "-", strCount, strTimeout}, options.nRounds);
+            const Figures autoMove = Measure({"automove-removal", "-", strCount, strTimeout}, options.nRounds);
+            print(FormatText("  %5d  %-26s  %-17s  %-26s  %s", nSize, remove.Time(options.nTimeoutSeconds).c_str(),
+                             remove.Stall().c_str(), autoMove.Time(options.nTimeoutSeconds).c_str(),
+                             autoMove.Stall().c_str()));
+            bOk = bOk && remove.bOk && autoMove.bOk;
         }
     }
     if (options.Wants("log")) {

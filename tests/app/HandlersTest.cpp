@@ -273,6 +273,147 @@ TEST_F(HandlersTest, RemoveTakesTheSelectedFilesAfterAWorkerTookRowsAboveThem)
     }
 }
 
+// How often a list laid its rows out anew for another row count: each such layout gives the
+// list's vertical scroll bar another range.
+class ListLayouts {
+public:
+    explicit ListLayouts(CMyListCtrl& list)
+    {
+        GtkWidget* pWidget = list.GetHandle();
+        if (GTK_IS_SCROLLED_WINDOW(pWidget)) {
+            m_pAdjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(pWidget));
+            m_dUpper = gtk_adjustment_get_upper(m_pAdjustment);
+            m_nHandler = g_signal_connect(m_pAdjustment, "changed", G_CALLBACK(OnChanged), this);
+        }
+    }
+    ~ListLayouts()
+    {
+        if (m_nHandler != 0) {
+            g_signal_handler_disconnect(m_pAdjustment, m_nHandler);
+        }
+    }
+    ListLayouts(const ListLayouts&) = delete;
+    ListLayouts& operator=(const ListLayouts&) = delete;
+
+    bool Watching() const { return m_nHandler != 0; }
+    int Count() const { return m_nLayouts; }
+
+private:
+    static void OnChanged(GtkAdjustment* pAdjustment, gpointer pData)
+    {
+        auto* pSelf = static_cast<ListLayouts*>(pData);
+        const double dUpper = gtk_adjustment_get_upper(pAdjustment);
+        if (dUpper != pSelf->m_dUpper) {
+            pSelf->m_dUpper = dUpper;
+            ++pSelf->m_nLayouts;
+        }
+    }
+
+    GtkAdjustment* m_pAdjustment = nullptr;
+    gulong m_nHandler = 0;
+    double m_dUpper = 0.0;
+    int m_nLayouts = 0;
+};
+
+// A click in the middle of row nRow of the list on the screen, with the modifiers held; the
+// list scrolls the row into view first.
+void ClickRow(UserInput& input, CMyListCtrl& list, long nRow, int nModifiers = wxMOD_NONE)
+{
+    list.EnsureVisible(nRow);
+    PumpUntilNoPaint();
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(nRow, rect)) << "row " << nRow;
+    const wxPoint pt(rect.x + 60, rect.y + rect.height / 2);
+    ASSERT_TRUE(list.GetClientRect().Contains(pt)) << "row " << nRow << " is not in view";
+    EXPECT_TRUE(input.Click(list.ClientToScreen(pt), nModifiers)) << "the click on row " << nRow << " did not arrive";
+}
+
+TEST_F(HandlersTest, RemovingThousandsOfSelectedRowsLaysTheListOutOnceNotForEveryRow)
+{
+    constexpr int kRows = 2000;
+    CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
+    Fill(list, kRows);
+    ShowModeless();
+    ClickTab(kPageFileSystem);
+    // The user's way to select them all: a click on the first row, then Shift+End.
+    ClickRow(m_input, list, 0);
+    Key(WXK_END, wxMOD_SHIFT);
+    ASSERT_TRUE(PumpUntil([&] { return list.GetSelectedItemCount() == kRows; }))
+        << list.GetSelectedItemCount() << " rows selected";
+    ListLayouts layouts(list);
+    ASSERT_TRUE(layouts.Watching()) << "the list has no scroll bar of its own to watch";
+
+    Press(IDC_FILESYSTEM_REMOVE);
+
+    EXPECT_LE(layouts.Count(), 1) << "the list laid itself out again for the removed rows one by one: with "
+                                     "10,000 rows the window stands frozen for seconds";
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(Title(), std::string(kTitle) + "*");
+    // What is left of the window's selection belongs to no row.
+    m_pDlg->m_ctrlFileSystemList.AddItem("/snd/later.wav");
+    EXPECT_EQ(list.GetSelectedItemCount(), 0) << "a row added after the Remove came selected";
+}
+
+// wx asserts by default with a box that waits for the user; here the checks are only counted.
+std::vector<std::string> g_failedChecks;
+
+void RecordFailedCheck(const wxString& strFile, int nLine, const wxString&, const wxString& strCondition,
+                       const wxString&)
+{
+    g_failedChecks.push_back(strFile.ToStdString() + ":" + std::to_string(nLine) + ": " + strCondition.ToStdString());
+}
+
+TEST_F(HandlersTest, AfterRemovingTheLastRowsShiftExtendsTheSelectionFromTheFocusedRow)
+{
+    // Six rows; the last three selected by a click on row 3 and Shift+End, then removed. The
+    // focus stays on what is now the last row, 2, and the selection grows from there.
+    const struct {
+        const char* pszName;
+        void (*fnExtend)(UserInput& input, CMyListCtrl& list);
+        long nFrom;  // the selection then runs from this row to row 2
+    } cases[] = {
+        {"Shift+click on row 0", [](UserInput& input, CMyListCtrl& list) { ClickRow(input, list, 0, wxMOD_SHIFT); }, 0},
+        {"Shift+Home", [](UserInput& input, CMyListCtrl&) { EXPECT_TRUE(input.Key(WXK_HOME, wxMOD_SHIFT)); }, 0},
+        {"Shift+Up", [](UserInput& input, CMyListCtrl&) { EXPECT_TRUE(input.Key(WXK_UP, wxMOD_SHIFT)); }, 1},
+    };
+    const wxAssertHandler_t previous = wxSetAssertHandler(RecordFailedCheck);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        g_failedChecks.clear();
+        m_pDlg = std::make_unique<CKX905Dlg>();
+        m_pDlg->SetFileChooser(&m_chooser);
+        CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
+        Fill(list, 6);
+        ShowModeless();
+        ClickTab(kPageFileSystem);
+        ClickRow(m_input, list, 3);
+        Key(WXK_END, wxMOD_SHIFT);
+        ASSERT_TRUE(PumpUntil([&] { return list.GetSelectedItemCount() == 3; }));
+        Press(IDC_FILESYSTEM_REMOVE);
+        ASSERT_EQ(list.GetItemCount(), 3);
+        EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
+
+        c.fnExtend(m_input, list);
+        PumpUntilNoPaint();
+
+        EXPECT_EQ(g_failedChecks, std::vector<std::string>{})
+            << "the list extended the selection from a row past its end";
+        std::vector<long> selected;
+        for (long nRow = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); nRow >= 0;
+             nRow = list.GetNextItem(nRow, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+            selected.push_back(nRow);
+        }
+        std::vector<long> expected;
+        for (long nRow = c.nFrom; nRow <= 2; ++nRow) {
+            expected.push_back(nRow);
+        }
+        EXPECT_EQ(selected, expected);
+        EXPECT_EQ(list.GetSelectedItemCount(), static_cast<int>(expected.size()))
+            << "the list counts rows selected that it does not have";
+    }
+    wxSetAssertHandler(previous);
+}
+
 // The three path choosers: button, member, field and how the dialog opens.
 struct PathChooser {
     const char* pszName;

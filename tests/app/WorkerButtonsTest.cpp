@@ -10,6 +10,7 @@
 #include "DialogFixture.h"
 #include "DownloadSupport.h"
 #include "GuiTest.h"
+#include "LogViewWatch.h"
 #include "SimDeviceAccess.h"
 #include "TransferGate.h"
 #include "VersionCaption.h"
@@ -538,6 +539,40 @@ TEST_F(WorkerButtonsTest, CreateWritesTheImageAndHandsItToTheDownloadPage)
     WaitForDownloadEnd();
     EXPECT_EQ(m_device.ReadFlash(sim::Flash::Nor, 0x00020000, static_cast<uint32_t>(image.size())), image)
         << "the handed-over image did not reach the flash at its base address";
+}
+
+TEST_F(WorkerButtonsTest, CreatesLogShowsItsLastLineWholeAtEveryDraw)
+{
+    // Enough files for a log many times the pane's height, written as fast as the disk takes
+    // them: more lines than frames.
+    constexpr int kFiles = 400;
+    CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
+    for (int i = 0; i < kFiles; ++i) {
+        list.AddItem(m_folder.WriteFile("f" + std::to_string(i) + ".bin", TestPattern(64, static_cast<uint32_t>(i))));
+    }
+    m_pDlg->m_strImagePath = m_folder.PathOf("image.bin");
+    BoxRecorder boxes(wxID_NO);
+    ShowModeless();
+    ClickTab(kPageFileSystem);
+    PumpUntilNoPaint();
+    LogViewWatch watch(m_pDlg->m_ctrlFileSystemLog);
+
+    ClickControl(IDC_CREATE);
+    ASSERT_TRUE(PumpUntil([&] { return Log(m_pDlg->m_ctrlFileSystemLog).find("Completed") != std::string::npos; }))
+        << "the image was not completed; boxes: " << ::testing::PrintToString(boxes.Texts());
+    WaitForWorkers();
+    PumpUntilNoPaint();
+
+    std::string strBehind;
+    for (const LogViewWatch::Draw& draw : watch.Draws()) {
+        if (draw.nLinesBehind > 0 && strBehind.size() < 400) {
+            strBehind += " line " + std::to_string(draw.nEndLine) + " lay " + std::to_string(draw.nLinesBehind) +
+                         " lines below the view" + (draw.bInFrame ? "," : " (painted on the spot),");
+        }
+    }
+    EXPECT_EQ(strBehind, "") << "the log's last line was not in view at each draw";
+    ASSERT_FALSE(watch.Draws().empty()) << "the pane was never drawn";
+    EXPECT_GE(watch.Draws().back().nEndLine, kFiles) << "the last draw did not show the whole log";
 }
 
 }  // namespace

@@ -51,13 +51,10 @@ protected:
         return rows;
     }
 
-    // What the Remove button does: delete the given rows from the highest down, then renumber
-    // from the lowest.
+    // What the Remove button does: remove the given rows, then renumber from the lowest.
     void RemoveRows(const std::vector<long>& rows)
     {
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            m_pList->DeleteItem(*it);
-        }
+        m_pList->RemoveRows(rows);
         m_pList->Renumber(static_cast<int>(rows.front()));
     }
 
@@ -156,6 +153,56 @@ TEST_P(ListRemoveTest, RenumberingFromTheLowestRemovedRowNumbersEveryRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListRemoveTest, ::testing::ValuesIn(kRemoveCases),
+                         [](const auto& param) { return std::string(param.param.pszName); });
+
+// The window's selection and focus, by index, after the Remove button's removal.
+struct KeepCase {
+    const char* pszName;
+    int nRows;
+    std::vector<long> selected;
+    long nFocused;  // -1: no row has the focus
+    std::vector<long> removed;
+    std::vector<long> selectedAfter;
+    long nFocusedAfter;
+};
+
+const KeepCase kKeepCases[] = {
+    {"SelectedRowsThatStayMoveUpWithTheirRows", 8, {1, 4, 6}, 6, {0, 2, 4}, {0, 3}, 3},
+    {"TheFocusPassesToTheRowThatTookItsPlace", 8, {2, 3, 4}, 3, {2, 3, 4}, {}, 2},
+    {"TheFocusPassesToTheLastRowWhenNoRowFollows", 6, {3, 4, 5}, 5, {3, 4, 5}, {}, 2},
+    {"NoFocusStaysNoFocus", 5, {0, 2}, -1, {0, 2}, {}, -1},
+    {"AllRowsLeaveNoSelectionAndNoFocus", 4, {0, 1, 2, 3}, 0, {0, 1, 2, 3}, {}, -1},
+};
+
+class ListKeepTest : public ListTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(ListKeepTest, RemovingRowsKeepsTheSelectionAndTheFocusOnRowsThatStay)
+{
+    const KeepCase& c = GetParam();
+    AddPaths(c.nRows);
+    for (const long nRow : c.selected) {
+        m_pList->SetItemState(nRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    if (c.nFocused >= 0) {
+        m_pList->SetItemState(c.nFocused, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    }
+
+    RemoveRows(c.removed);
+
+    std::vector<long> selected;
+    for (long nRow = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); nRow >= 0;
+         nRow = m_pList->GetNextItem(nRow, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        selected.push_back(nRow);
+    }
+    EXPECT_EQ(selected, c.selectedAfter) << "another Remove would delete other files than the user selected";
+    EXPECT_EQ(m_pList->GetSelectedItemCount(), static_cast<int>(c.selectedAfter.size()));
+    EXPECT_EQ(m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), c.nFocusedAfter);
+    m_pList->AddItem("/worker/a.snd");
+    EXPECT_EQ(m_pList->GetSelectedItemCount(), static_cast<int>(c.selectedAfter.size()))
+        << "a row added after the removal came selected";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListKeepTest, ::testing::ValuesIn(kKeepCases),
                          [](const auto& param) { return std::string(param.param.pszName); });
 
 TEST_F(ListTest, RenumberAtOrPastTheEndChangesNothing)

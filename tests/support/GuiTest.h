@@ -52,8 +52,9 @@ public:
     // Moves the pointer; waits until a window saw it move, unless it stood there already.
     void MoveTo(const wxPoint& ptScreen);
 
-    // A left click at ptScreen. False when no window of this program received it.
-    bool Click(const wxPoint& ptScreen);
+    // A left click at ptScreen with the modifiers held (wxMOD_SHIFT, wxMOD_CONTROL). False when
+    // no window of this program received it.
+    bool Click(const wxPoint& ptScreen, int nModifiers = 0);
 
     // A press of nKey (a key code, or a character) with the modifiers held. False when no window
     // of this program received it.

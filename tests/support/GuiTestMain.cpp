@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -176,12 +177,27 @@ void UserInput::MoveTo(const wxPoint& ptScreen)
     PumpEvents();
 }
 
-bool UserInput::Click(const wxPoint& ptScreen)
+bool UserInput::Click(const wxPoint& ptScreen, int nModifiers)
 {
     MoveTo(ptScreen);
     const int nBefore = ClicksSeen();
+    // The modifier keys go down before the button and up after it, as a hand holds them.
+    std::vector<int> modifiers;
+    if ((nModifiers & wxMOD_SHIFT) != 0) {
+        modifiers.push_back(WXK_SHIFT);
+    }
+    if ((nModifiers & wxMOD_CONTROL) != 0) {
+        modifiers.push_back(WXK_CONTROL);
+    }
+    wxUIActionSimulator input;
+    for (const int nKey : modifiers) {
+        input.KeyDown(nKey);
+    }
     SendClick();
     const bool bSeen = PumpUntil([&] { return ClicksSeen() > nBefore; });
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+        input.KeyUp(*it);
+    }
     PumpEvents();
     return bSeen;
 }

@@ -104,10 +104,9 @@ void CKX905Dlg::RemoveSelectedFiles(CMyListCtrl& list)
     if (rows.empty()) {
         return;
     }
-    // Highest row first, so that every index still to go names the row it named when found.
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        list.DeleteItem(*it);
-    }
+    // All in one pass: a selection of thousands of rows deleted one at a time held the window
+    // for seconds.
+    list.RemoveRows(rows);
     list.Renumber(static_cast<int>(rows.front()));
     MarkCaption(*this, kRemoveMarker);
     RedrawNow(list);

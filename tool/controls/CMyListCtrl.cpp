@@ -100,6 +100,57 @@ bool CMyListCtrl::RemoveRow(uint64_t nId)
     return true;
 }
 
+void CMyListCtrl::RemoveRows(const std::vector<long>& rows)
+{
+    const long nCount = static_cast<long>(m_rows.size());
+    const auto end = std::lower_bound(rows.begin(), rows.end(), nCount);
+    if (rows.begin() == end || rows.front() < 0) {
+        return;
+    }
+    // How many of the removed rows stand above nRow: the rows that stay move up by as many.
+    const auto goneAbove = [&](long nRow) { return std::lower_bound(rows.begin(), end, nRow) - rows.begin(); };
+    const auto isGone = [&](long nRow) { return std::binary_search(rows.begin(), end, nRow); };
+
+    // Deleting the rows one at a time through the window would have it measure each row's
+    // texts and lay itself out again for each, over a millisecond a row. Told only the new
+    // count, it cannot move its selection and focus, which it keeps by index, along with the
+    // rows: so the ones that stay are read out of it first and given back at their new places.
+    std::vector<long> keptSelected;
+    for (long nRow = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); nRow >= 0;
+         nRow = GetNextItem(nRow, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+        if (!isGone(nRow)) {
+            keptSelected.push_back(nRow - goneAbove(nRow));
+        }
+    }
+    const long nFocused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+
+    size_t nKept = static_cast<size_t>(rows.front());
+    auto next = rows.begin();
+    for (size_t i = nKept; i < m_rows.size(); ++i) {
+        if (next != end && *next == static_cast<long>(i)) {
+            m_numberTexts.erase(m_rows[i].nId);
+            ++next;
+        } else {
+            m_rows[nKept++] = std::move(m_rows[i]);
+        }
+    }
+    m_rows.resize(nKept);
+    const long nLeft = static_cast<long>(nKept);
+
+    // Off while the window still counts the old rows, so that no row it keeps or gains later
+    // comes selected; then the new count, once.
+    SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    SetItemCount(nLeft);
+    for (const long nRow : keptSelected) {
+        SetItemState(nRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    if (nFocused >= 0 && nLeft > 0) {
+        const long nFocus = std::min(nFocused - static_cast<long>(goneAbove(nFocused)), nLeft - 1);
+        SetItemState(nFocus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        AnchorSelectionAt(nFocus);
+    }
+}
+
 std::string CMyListCtrl::GetPath(long nRow) const
 {
     if (nRow < 0 || nRow >= static_cast<long>(m_rows.size())) {

@@ -5,7 +5,8 @@
 // that appending a row, removing one, renumbering and finding a row by its identity cost the
 // same however long the list is: "No" is the row's index at the time it is drawn, and a row
 // above that leaves renumbers every row below it without touching one of them. The selection
-// is the window's, by index; it moves up with its rows when a row above them goes.
+// is the window's, by index; it moves up with its rows when a row above them goes. Many rows
+// leave at once in one pass, at the cost of one row count told to the window.
 //
 // All operations belong to the user-interface thread. A worker reaches a list through
 // FileListRows, which carries each of its calls over as one unit.
@@ -60,6 +61,14 @@ public:
     // carries it (any more).
     bool RemoveRow(uint64_t nId);
 
+    // Deletes the rows at these indexes (ascending, each once; any past the end are ignored) in
+    // one pass. The rows that stay keep their order, paths and identities, and a text written
+    // over "No" stays with its row until a Renumber. Selected rows that stay stay selected. The
+    // focused row keeps the focus; when it went, the focus passes to the row that took its
+    // place, or to the last row when none did, and a Shift+click or Shift+arrow that follows
+    // extends the selection from there.
+    void RemoveRows(const std::vector<long>& rows);
+
     // The path of row nRow exactly as it was added ("" for a row that does not exist).
     std::string GetPath(long nRow) const;
 
@@ -77,6 +86,11 @@ private:
 
     void OnDeleteItem(wxListEvent& event);
     void OnDeleteAllItems(wxListEvent& event);
+
+    // Makes the focused row nRow the row from which the window extends the selection on a
+    // Shift+click or Shift+arrow. The platform's list keeps that row as an index of its own
+    // that no call moves when rows go (CMyListCtrl_gtk.cpp).
+    void AnchorSelectionAt(long nRow);
 
     // The index of the row with this identity, -1 when none carries it. Identities grow in
     // list order, since rows are only ever appended.

@@ -30,13 +30,18 @@ public:
     void Append(const char* pszText);
     void Append(const std::string& strText);
 
+    // Scrolls the character at nPos into view. It comes after the appends before it: the end
+    // of the text that they are to show with the next frame gives way to it.
+    void ShowPosition(long nPos) override;
+
 private:
     void AppendOnUiThread(const char* pszText);
 
     // User-interface thread, window created. Puts the caret after the last character, which
     // ends any selection of the user's without making one, inserts strText there (not
-    // undoable) and scrolls the caret into view. The platform's text widget does this itself
-    // (CMyOutputEdit_gtk.cpp); no step may select text or read the whole text back.
+    // undoable) and has the view show the caret: the next frame the window draws shows the end
+    // of the text. The platform's text widget does this itself (CMyOutputEdit_gtk.cpp); no step
+    // may select text or read the whole text back.
     void InsertAtEnd(const wxString& strText);
 
     // Every key that reaches the pane ends here, unhandled on purpose.

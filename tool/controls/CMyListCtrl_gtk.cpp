@@ -1,0 +1,39 @@
+// The file list on GTK, where wx draws the list itself (its generic list control): a window
+// for the header and one for the rows, with the selection, the focused row and the anchor of a
+// Shift+click or Shift+arrow kept by the rows window as row indexes.
+//
+// The anchor is the one of these that no call of the list reaches: wx moves it only when the
+// user releases the mouse over a row or moves the focus with a plain arrow key, and leaves it
+// where it was when rows go. After rows below it went it names a row past the end, and the next
+// Shift+click or Shift+arrow extends the selection to there: wx stops on a failed check of its
+// own. So the anchor is set the way wx sets it itself, by the release of a click with Ctrl over
+// the focused row, which changes nothing else: not the selection, not the focus, not the view.
+#include "controls/CMyListCtrl.h"
+
+void CMyListCtrl::AnchorSelectionAt(long nRow)
+{
+    wxWindow* pRows = nullptr;
+    for (wxWindow* pChild : GetChildren()) {
+        if (static_cast<void*>(pChild) == static_cast<void*>(m_mainWin)) {
+            pRows = pChild;
+        }
+    }
+    if (pRows == nullptr) {
+        return;
+    }
+    // The rows window reads no click while its layout, and with it the scroll position, waits
+    // for the next paint.
+    Update();
+    wxRect rect;
+    if (!GetItemRect(nRow, rect)) {
+        return;
+    }
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    const wxPoint pt = rect.GetPosition() - pRows->GetPosition() + wxPoint(1, rect.height / 2);
+    release.m_x = pt.x;
+    release.m_y = pt.y;
+    release.SetControlDown(true);
+    release.SetEventObject(pRows);
+    release.SetId(pRows->GetId());
+    pRows->GetEventHandler()->ProcessEvent(release);
+}
