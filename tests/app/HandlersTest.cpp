@@ -320,7 +320,7 @@ private:
 void ClickRow(UserInput& input, CMyListCtrl& list, long nRow, int nModifiers = wxMOD_NONE)
 {
     list.EnsureVisible(nRow);
-    PumpUntilNoPaint();
+    ASSERT_TRUE(PumpUntilDrawn(list)) << "the list was not drawn with row " << nRow << " in view";
     wxRect rect;
     ASSERT_TRUE(list.GetItemRect(nRow, rect)) << "row " << nRow;
     const wxPoint pt(rect.x + 60, rect.y + rect.height / 2);
@@ -394,7 +394,7 @@ TEST_F(HandlersTest, AfterRemovingTheLastRowsShiftExtendsTheSelectionFromTheFocu
         EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
 
         c.fnExtend(m_input, list);
-        PumpUntilNoPaint();
+        ASSERT_TRUE(PumpUntilIdle());
 
         EXPECT_EQ(g_failedChecks, std::vector<std::string>{})
             << "the list extended the selection from a row past its end";

@@ -554,14 +554,16 @@ TEST_F(WorkerButtonsTest, CreatesLogShowsItsLastLineWholeAtEveryDraw)
     BoxRecorder boxes(wxID_NO);
     ShowModeless();
     ClickTab(kPageFileSystem);
-    PumpUntilNoPaint();
+    ASSERT_TRUE(PumpUntilDrawn(m_pDlg->m_ctrlFileSystemLog));
     LogViewWatch watch(m_pDlg->m_ctrlFileSystemLog);
 
     ClickControl(IDC_CREATE);
     ASSERT_TRUE(PumpUntil([&] { return Log(m_pDlg->m_ctrlFileSystemLog).find("Completed") != std::string::npos; }))
         << "the image was not completed; boxes: " << ::testing::PrintToString(boxes.Texts());
     WaitForWorkers();
-    PumpUntilNoPaint();
+    // The frame after the run's last line, and whatever the text view still measures.
+    ASSERT_TRUE(PumpUntilDrawn(m_pDlg->m_ctrlFileSystemLog));
+    ASSERT_TRUE(PumpUntilIdle());
 
     std::string strBehind;
     for (const LogViewWatch::Draw& draw : watch.Draws()) {
