@@ -414,6 +414,49 @@ TEST_F(HandlersTest, AfterRemovingTheLastRowsShiftExtendsTheSelectionFromTheFocu
     wxSetAssertHandler(previous);
 }
 
+TEST_F(HandlersTest, AfterAWorkerTookTheRowsBelowTheFocusShiftExtendsTheSelectionFromTheFocusedRow)
+{
+    // Six rows, row 5 clicked; a worker with Auto Move then takes rows 3 to 5 one by one, as its
+    // files are done. The focus ends on row 2, and the selection grows from there.
+    const struct {
+        const char* pszName;
+        void (*fnExtend)(UserInput& input, CMyListCtrl& list);
+    } cases[] = {
+        {"Shift+click on row 0", [](UserInput& input, CMyListCtrl& list) { ClickRow(input, list, 0, wxMOD_SHIFT); }},
+        {"Shift+Home", [](UserInput& input, CMyListCtrl&) { EXPECT_TRUE(input.Key(WXK_HOME, wxMOD_SHIFT)); }},
+    };
+    const wxAssertHandler_t previous = wxSetAssertHandler(RecordFailedCheck);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        g_failedChecks.clear();
+        m_pDlg = std::make_unique<CKX905Dlg>();
+        m_pDlg->SetFileChooser(&m_chooser);
+        CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
+        Fill(list, 6);
+        ShowModeless();
+        ClickTab(kPageFileSystem);
+        ClickRow(m_input, list, 5);
+        FileListRows rows(list);
+        OnWorker([&] {
+            const std::vector<FileListRow> taken = rows.TakeRows();
+            for (size_t i = 3; i < taken.size(); ++i) {
+                rows.RemoveRow(taken[i].nId);
+            }
+        });
+        ASSERT_EQ(list.GetItemCount(), 3);
+        ASSERT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
+
+        c.fnExtend(m_input, list);
+        ASSERT_TRUE(PumpUntilIdle());
+
+        EXPECT_EQ(g_failedChecks, std::vector<std::string>{})
+            << "the list extended the selection from a row past its end";
+        EXPECT_EQ(Rows(list), (std::vector<std::string>{"0|/data/f0.wav", "1|/data/f1.wav", "2|/data/f2.wav"}));
+        EXPECT_EQ(list.GetSelectedItemCount(), 3);
+    }
+    wxSetAssertHandler(previous);
+}
+
 // The three path choosers: button, member, field and how the dialog opens.
 struct PathChooser {
     const char* pszName;

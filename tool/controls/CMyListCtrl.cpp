@@ -28,7 +28,11 @@ CMyListCtrl::~CMyListCtrl()
 
 bool CMyListCtrl::Create(wxWindow* pParent, wxWindowID nId, const wxPoint& pos, const wxSize& size)
 {
-    return CXTListCtrl::Create(pParent, nId, pos, size, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SIMPLE);
+    if (!CXTListCtrl::Create(pParent, nId, pos, size, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SIMPLE)) {
+        return false;
+    }
+    WatchForShiftedInput();
+    return true;
 }
 
 void CMyListCtrl::SetUpColumns()
@@ -96,6 +100,7 @@ bool CMyListCtrl::RemoveRow(uint64_t nId)
     m_bRowLeaving = true;
     DeleteItem(nRow);
     m_bRowLeaving = false;
+    m_bAnchorMayBeStale = true;
     Renumber(static_cast<int>(nRow));
     return true;
 }
@@ -148,6 +153,8 @@ void CMyListCtrl::RemoveRows(const std::vector<long>& rows)
         const long nFocus = std::min(nFocused - static_cast<long>(goneAbove(nFocused)), nLeft - 1);
         SetItemState(nFocus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
         AnchorSelectionAt(nFocus);
+    } else {
+        m_bAnchorMayBeStale = true;  // no row to anchor at until rows come again
     }
 }
 
@@ -208,5 +215,6 @@ void CMyListCtrl::OnDeleteAllItems(wxListEvent& event)
 {
     m_rows.clear();
     m_numberTexts.clear();
+    m_bAnchorMayBeStale = true;
     event.Skip();
 }

@@ -92,6 +92,12 @@ private:
     // that no call moves when rows go (CMyListCtrl_gtk.cpp).
     void AnchorSelectionAt(long nRow);
 
+    // After rows went one at a time (a worker's removals, which must stay cheap) the anchor may
+    // name a row past the end: the user's next Shift+click or Shift+key anchors the selection
+    // at the focused row first, before the window extends it (CMyListCtrl_gtk.cpp).
+    void WatchForShiftedInput();
+    void AnchorBeforeShiftedInput(const wxKeyboardState& state);
+
     // The index of the row with this identity, -1 when none carries it. Identities grow in
     // list order, since rows are only ever appended.
     long FindRow(uint64_t nId) const;
@@ -99,6 +105,8 @@ private:
     uint64_t m_nNextId = 1;
     // Set while RemoveRow has the window delete a row: the row then shows no text.
     bool m_bRowLeaving = false;
+    // Set when rows went since the anchor was last put on the focused row.
+    bool m_bAnchorMayBeStale = false;
     // The rows in list order, paths as given: window text could not give back every byte of a
     // path that is not valid text of the locale.
     std::deque<Row> m_rows;

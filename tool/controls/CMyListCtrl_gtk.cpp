@@ -8,16 +8,29 @@
 // Shift+click or Shift+arrow extends the selection to there: wx stops on a failed check of its
 // own. So the anchor is set the way wx sets it itself, by the release of a click with Ctrl over
 // the focused row, which changes nothing else: not the selection, not the focus, not the view.
+// Remove sets it at once; after a worker's removals, which must cost no paint, it is set when
+// the user next holds Shift over the rows.
 #include "controls/CMyListCtrl.h"
+
+namespace {
+
+// The window of the rows, which takes their clicks and keys: the list's own member, of a type
+// that wx does not show, found among the list's children.
+wxWindow* RowsWindow(wxWindow& list, const void* pMainWindow)
+{
+    for (wxWindow* pChild : list.GetChildren()) {
+        if (static_cast<const void*>(pChild) == pMainWindow) {
+            return pChild;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 void CMyListCtrl::AnchorSelectionAt(long nRow)
 {
-    wxWindow* pRows = nullptr;
-    for (wxWindow* pChild : GetChildren()) {
-        if (static_cast<void*>(pChild) == static_cast<void*>(m_mainWin)) {
-            pRows = pChild;
-        }
-    }
+    wxWindow* pRows = RowsWindow(*this, m_mainWin);
     if (pRows == nullptr) {
         return;
     }
@@ -36,4 +49,31 @@ void CMyListCtrl::AnchorSelectionAt(long nRow)
     release.SetEventObject(pRows);
     release.SetId(pRows->GetId());
     pRows->GetEventHandler()->ProcessEvent(release);
+    m_bAnchorMayBeStale = false;
+}
+
+void CMyListCtrl::WatchForShiftedInput()
+{
+    wxWindow* pRows = RowsWindow(*this, m_mainWin);
+    if (pRows == nullptr) {
+        return;
+    }
+    // Bound handlers come before the rows window's own.
+    pRows->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        AnchorBeforeShiftedInput(event);
+        event.Skip();
+    });
+    pRows->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        AnchorBeforeShiftedInput(event);
+        event.Skip();
+    });
+}
+
+void CMyListCtrl::AnchorBeforeShiftedInput(const wxKeyboardState& state)
+{
+    if (!m_bAnchorMayBeStale || !state.ShiftDown() || m_rows.empty()) {
+        return;
+    }
+    const long nFocused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    AnchorSelectionAt(nFocused >= 0 ? nFocused : 0);
 }
