@@ -363,96 +363,77 @@ void RecordFailedCheck(const wxString& strFile, int nLine, const wxString&, cons
     g_failedChecks.push_back(strFile.ToStdString() + ":" + std::to_string(nLine) + ": " + strCondition.ToStdString());
 }
 
-TEST_F(HandlersTest, AfterRemovingTheLastRowsShiftExtendsTheSelectionFromTheFocusedRow)
+TEST_F(HandlersTest, AfterTheLastRowsWentShiftExtendsTheSelectionFromTheFocusedRow)
 {
-    // Six rows; the last three selected by a click on row 3 and Shift+End, then removed. The
-    // focus stays on what is now the last row, 2, and the selection grows from there.
+    // Six rows, the last three of which go: by the user's Remove (a click on row 3, Shift+End),
+    // or by a worker with Auto Move that takes them one by one as its files are done (after a
+    // click on row 5). Either way the focus ends on what is now the last row, 2, and the
+    // selection grows from there.
+    const struct {
+        const char* pszName;
+        std::function<void(CMyListCtrl& list)> fnRemove;
+    } removals[] = {
+        {"Remove",
+         [this](CMyListCtrl& list) {
+             ClickRow(m_input, list, 3);
+             Key(WXK_END, wxMOD_SHIFT);
+             ASSERT_TRUE(PumpUntil([&] { return list.GetSelectedItemCount() == 3; }));
+             Press(IDC_FILESYSTEM_REMOVE);
+         }},
+        {"worker",
+         [this](CMyListCtrl& list) {
+             ClickRow(m_input, list, 5);
+             FileListRows rows(list);
+             OnWorker([&] {
+                 const std::vector<FileListRow> taken = rows.TakeRows();
+                 for (size_t i = 3; i < taken.size(); ++i) {
+                     rows.RemoveRow(taken[i].nId);
+                 }
+             });
+         }},
+    };
     const struct {
         const char* pszName;
         void (*fnExtend)(UserInput& input, CMyListCtrl& list);
         long nFrom;  // the selection then runs from this row to row 2
-    } cases[] = {
+    } extensions[] = {
         {"Shift+click on row 0", [](UserInput& input, CMyListCtrl& list) { ClickRow(input, list, 0, wxMOD_SHIFT); }, 0},
         {"Shift+Home", [](UserInput& input, CMyListCtrl&) { EXPECT_TRUE(input.Key(WXK_HOME, wxMOD_SHIFT)); }, 0},
         {"Shift+Up", [](UserInput& input, CMyListCtrl&) { EXPECT_TRUE(input.Key(WXK_UP, wxMOD_SHIFT)); }, 1},
     };
     const wxAssertHandler_t previous = wxSetAssertHandler(RecordFailedCheck);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        g_failedChecks.clear();
-        m_pDlg = std::make_unique<CKX905Dlg>();
-        m_pDlg->SetFileChooser(&m_chooser);
-        CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
-        Fill(list, 6);
-        ShowModeless();
-        ClickTab(kPageFileSystem);
-        ClickRow(m_input, list, 3);
-        Key(WXK_END, wxMOD_SHIFT);
-        ASSERT_TRUE(PumpUntil([&] { return list.GetSelectedItemCount() == 3; }));
-        Press(IDC_FILESYSTEM_REMOVE);
-        ASSERT_EQ(list.GetItemCount(), 3);
-        EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
+    for (const auto& removal : removals) {
+        for (const auto& c : extensions) {
+            SCOPED_TRACE(std::string(removal.pszName) + ", then " + c.pszName);
+            g_failedChecks.clear();
+            m_pDlg = std::make_unique<CKX905Dlg>();
+            m_pDlg->SetFileChooser(&m_chooser);
+            CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
+            Fill(list, 6);
+            ShowModeless();
+            ClickTab(kPageFileSystem);
+            removal.fnRemove(list);
+            ASSERT_EQ(list.GetItemCount(), 3);
+            EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
 
-        c.fnExtend(m_input, list);
-        ASSERT_TRUE(PumpUntilIdle());
+            c.fnExtend(m_input, list);
+            ASSERT_TRUE(PumpUntilIdle());
 
-        EXPECT_EQ(g_failedChecks, std::vector<std::string>{})
-            << "the list extended the selection from a row past its end";
-        std::vector<long> selected;
-        for (long nRow = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); nRow >= 0;
-             nRow = list.GetNextItem(nRow, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-            selected.push_back(nRow);
-        }
-        std::vector<long> expected;
-        for (long nRow = c.nFrom; nRow <= 2; ++nRow) {
-            expected.push_back(nRow);
-        }
-        EXPECT_EQ(selected, expected);
-        EXPECT_EQ(list.GetSelectedItemCount(), static_cast<int>(expected.size()))
-            << "the list counts rows selected that it does not have";
-    }
-    wxSetAssertHandler(previous);
-}
-
-TEST_F(HandlersTest, AfterAWorkerTookTheRowsBelowTheFocusShiftExtendsTheSelectionFromTheFocusedRow)
-{
-    // Six rows, row 5 clicked; a worker with Auto Move then takes rows 3 to 5 one by one, as its
-    // files are done. The focus ends on row 2, and the selection grows from there.
-    const struct {
-        const char* pszName;
-        void (*fnExtend)(UserInput& input, CMyListCtrl& list);
-    } cases[] = {
-        {"Shift+click on row 0", [](UserInput& input, CMyListCtrl& list) { ClickRow(input, list, 0, wxMOD_SHIFT); }},
-        {"Shift+Home", [](UserInput& input, CMyListCtrl&) { EXPECT_TRUE(input.Key(WXK_HOME, wxMOD_SHIFT)); }},
-    };
-    const wxAssertHandler_t previous = wxSetAssertHandler(RecordFailedCheck);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pszName);
-        g_failedChecks.clear();
-        m_pDlg = std::make_unique<CKX905Dlg>();
-        m_pDlg->SetFileChooser(&m_chooser);
-        CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
-        Fill(list, 6);
-        ShowModeless();
-        ClickTab(kPageFileSystem);
-        ClickRow(m_input, list, 5);
-        FileListRows rows(list);
-        OnWorker([&] {
-            const std::vector<FileListRow> taken = rows.TakeRows();
-            for (size_t i = 3; i < taken.size(); ++i) {
-                rows.RemoveRow(taken[i].nId);
+            EXPECT_EQ(g_failedChecks, std::vector<std::string>{})
+                << "the list extended the selection from a row past its end";
+            std::vector<long> selected;
+            for (long nRow = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); nRow >= 0;
+                 nRow = list.GetNextItem(nRow, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+                selected.push_back(nRow);
             }
-        });
-        ASSERT_EQ(list.GetItemCount(), 3);
-        ASSERT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
-
-        c.fnExtend(m_input, list);
-        ASSERT_TRUE(PumpUntilIdle());
-
-        EXPECT_EQ(g_failedChecks, std::vector<std::string>{})
-            << "the list extended the selection from a row past its end";
-        EXPECT_EQ(Rows(list), (std::vector<std::string>{"0|/data/f0.wav", "1|/data/f1.wav", "2|/data/f2.wav"}));
-        EXPECT_EQ(list.GetSelectedItemCount(), 3);
+            std::vector<long> expected;
+            for (long nRow = c.nFrom; nRow <= 2; ++nRow) {
+                expected.push_back(nRow);
+            }
+            EXPECT_EQ(selected, expected);
+            EXPECT_EQ(list.GetSelectedItemCount(), static_cast<int>(expected.size()))
+                << "the list counts rows selected that it does not have";
+        }
     }
     wxSetAssertHandler(previous);
 }
