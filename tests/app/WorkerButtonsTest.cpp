@@ -18,6 +18,7 @@
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/timer.h>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -541,28 +543,65 @@ TEST_F(WorkerButtonsTest, CreateWritesTheImageAndHandsItToTheDownloadPage)
         << "the handed-over image did not reach the flash at its base address";
 }
 
-TEST_F(WorkerButtonsTest, CreatesLogShowsItsLastLineWholeAtEveryDraw)
+// A run that logs many lines faster than frames come, on its page: Create writes a line a file,
+// Convert three.
+struct LoggingRun {
+    const char* name;
+    Page nPage;
+    int nButton;
+    CMyOutputEdit CKX905Dlg::*pLog;
+    // Lists the run's files and gives the number of lines the run will log.
+    int (*prepare)(CKX905Dlg& dlg, const ScratchFolder& folder);
+};
+
+void PrintTo(const LoggingRun& c, std::ostream* os)
 {
-    // Enough files for a log many times the pane's height, written as fast as the disk takes
-    // them: more lines than frames.
-    constexpr int kFiles = 400;
-    CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
-    for (int i = 0; i < kFiles; ++i) {
-        list.AddItem(m_folder.WriteFile("f" + std::to_string(i) + ".bin", TestPattern(64, static_cast<uint32_t>(i))));
-    }
-    m_pDlg->m_strImagePath = m_folder.PathOf("image.bin");
+    *os << c.name;
+}
+
+// Enough files for a log many times the pane's height, done as fast as the disk takes them.
+constexpr int kLoggedFiles = 400;
+
+const LoggingRun kLoggingRuns[] = {
+    {"Create", kPageFileSystem, IDC_CREATE, &CKX905Dlg::m_ctrlFileSystemLog,
+     [](CKX905Dlg& dlg, const ScratchFolder& folder) {
+         for (int i = 0; i < kLoggedFiles; ++i) {
+             dlg.m_ctrlFileSystemList.AddItem(
+                 folder.WriteFile("f" + std::to_string(i) + ".bin", TestPattern(64, static_cast<uint32_t>(i))));
+         }
+         dlg.m_strImagePath = folder.PathOf("image.bin");
+         return kLoggedFiles;
+     }},
+    // The end of a Convert redraws the bar, the labels and the list at once.
+    {"Convert", kPageAdpcm, IDC_CONVERT, &CKX905Dlg::m_ctrlAdpcmLog,
+     [](CKX905Dlg& dlg, const ScratchFolder& folder) {
+         for (int i = 0; i < kLoggedFiles; ++i) {
+             const std::string strPath = folder.PathOf("s" + std::to_string(i) + ".wav");
+             soundtest::WriteBytes(strPath, soundtest::CanonicalWav(soundtest::Samples16({i, -i, 7, 7})));
+             dlg.m_ctrlAdpcmList.AddItem(strPath);
+         }
+         return 3 * kLoggedFiles;
+     }},
+};
+
+class LogPaceTest : public WorkerButtonsTest, public ::testing::WithParamInterface<LoggingRun> {};
+
+TEST_P(LogPaceTest, ShowsTheLastLineWholeAtEveryDraw)
+{
+    const LoggingRun& c = GetParam();
+    const int nLines = c.prepare(*m_pDlg, m_folder);
+    CMyOutputEdit& log = (*m_pDlg).*c.pLog;
     BoxRecorder boxes(wxID_NO);
     ShowModeless();
-    ClickTab(kPageFileSystem);
-    ASSERT_TRUE(PumpUntilDrawn(m_pDlg->m_ctrlFileSystemLog));
-    LogViewWatch watch(m_pDlg->m_ctrlFileSystemLog);
+    ClickTab(c.nPage);
+    ASSERT_TRUE(PumpUntilDrawn(log));
+    LogViewWatch watch(log);
 
-    ClickControl(IDC_CREATE);
-    ASSERT_TRUE(PumpUntil([&] { return Log(m_pDlg->m_ctrlFileSystemLog).find("Completed") != std::string::npos; }))
-        << "the image was not completed; boxes: " << ::testing::PrintToString(boxes.Texts());
+    ClickControl(c.nButton);
     WaitForWorkers();
+    EXPECT_THAT(boxes.Texts(), ::testing::IsEmpty());
     // The frame after the run's last line, and whatever the text view still measures.
-    ASSERT_TRUE(PumpUntilDrawn(m_pDlg->m_ctrlFileSystemLog));
+    ASSERT_TRUE(PumpUntilDrawn(log));
     ASSERT_TRUE(PumpUntilIdle());
 
     std::string strBehind;
@@ -574,7 +613,10 @@ TEST_F(WorkerButtonsTest, CreatesLogShowsItsLastLineWholeAtEveryDraw)
     }
     EXPECT_EQ(strBehind, "") << "the log's last line was not in view at each draw";
     ASSERT_FALSE(watch.Draws().empty()) << "the pane was never drawn";
-    EXPECT_GE(watch.Draws().back().nEndLine, kFiles) << "the last draw did not show the whole log";
+    EXPECT_GE(watch.Draws().back().nEndLine, nLines) << "the last draw did not show the whole log";
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, LogPaceTest, ::testing::ValuesIn(kLoggingRuns),
+                         [](const ::testing::TestParamInfo<LoggingRun>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -167,13 +167,15 @@ DialogConvertView::DialogConvertView(CKX905Dlg& dlg)
 
 void DialogConvertView::Finished()
 {
+    // Redrawn with the window's next frame, which comes at once. A paint forced here (wx's
+    // Update) would paint the whole dialog on the spot, before that frame's layout: the log pane
+    // among it, whose view the frame brings to the run's last line.
     CallOnUiThread([&] {
         for (wxWindow* pCtrl : {static_cast<wxWindow*>(&m_dlg.m_ctrlProgress),
                                 static_cast<wxWindow*>(&m_dlg.m_ctrlProgressLabel),
                                 static_cast<wxWindow*>(&m_dlg.m_ctrlTimeLabel),
                                 static_cast<wxWindow*>(&m_dlg.m_ctrlAdpcmList)}) {
             pCtrl->Refresh();
-            pCtrl->Update();
         }
     });
 }

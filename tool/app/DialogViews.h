@@ -77,7 +77,8 @@ public:
     IFileRows& Inputs() override { return m_adpcmList; }
     IFileRows& Outputs() override { return m_fileSystemList; }
 
-    // Repaints at once the progress bar, the amount and time labels and the ADPCM list.
+    // Has the progress bar, the amount and time labels and the ADPCM list repainted with the
+    // window's next frame.
     void Finished() override;
 
 private:
