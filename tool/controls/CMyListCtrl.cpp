@@ -152,10 +152,8 @@ void CMyListCtrl::RemoveRows(const std::vector<long>& rows)
     if (nFocused >= 0 && nLeft > 0) {
         const long nFocus = std::min(nFocused - static_cast<long>(goneAbove(nFocused)), nLeft - 1);
         SetItemState(nFocus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-        AnchorSelectionAt(nFocus);
-    } else {
-        m_bAnchorMayBeStale = true;  // no row to anchor at until rows come again
     }
+    m_bAnchorMayBeStale = true;
 }
 
 std::string CMyListCtrl::GetPath(long nRow) const

@@ -92,9 +92,10 @@ private:
     // that no call moves when rows go (CMyListCtrl_gtk.cpp).
     void AnchorSelectionAt(long nRow);
 
-    // After rows went one at a time (a worker's removals, which must stay cheap) the anchor may
-    // name a row past the end: the user's next Shift+click or Shift+key anchors the selection
-    // at the focused row first, before the window extends it (CMyListCtrl_gtk.cpp).
+    // After rows went the anchor may name a row past the end: the user's next Shift+click or
+    // Shift+key anchors the selection at the focused row first, before the window extends it
+    // (CMyListCtrl_gtk.cpp). Done then rather than at the removal, which must stay cheap for a
+    // worker's removals one by one.
     void WatchForShiftedInput();
     void AnchorBeforeShiftedInput(const wxKeyboardState& state);
 

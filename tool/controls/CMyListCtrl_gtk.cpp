@@ -8,8 +8,8 @@
 // Shift+click or Shift+arrow extends the selection to there: wx stops on a failed check of its
 // own. So the anchor is set the way wx sets it itself, by the release of a click with Ctrl over
 // the focused row, which changes nothing else: not the selection, not the focus, not the view.
-// Remove sets it at once; after a worker's removals, which must cost no paint, it is set when
-// the user next holds Shift over the rows.
+// It is set when the user next holds Shift over the rows after rows went, so that a removal,
+// a worker's one by one included, costs no paint.
 #include "controls/CMyListCtrl.h"
 
 namespace {
