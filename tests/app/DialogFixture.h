@@ -181,9 +181,12 @@ inline void OnWorker(const std::function<void()>& fn)
         fn();
         bDone = true;
     });
-    const bool bEnded = PumpUntil([&] { return bDone.load(); });
+    // Each of the worker's calls waits for this thread, so it is served until the worker ends,
+    // however long that takes on a busy machine: given up, the join would wait for a worker
+    // that waits for it. A worker that never ends is left to the test's time limit.
+    while (!PumpUntil([&] { return bDone.load(); })) {
+    }
     worker.join();
-    ASSERT_TRUE(bEnded) << "the worker's calls were not carried out";
 }
 
 // Answers each file dialog with the next scripted answer (nullopt: Cancel) and keeps what it

@@ -438,6 +438,89 @@ TEST_F(HandlersTest, AfterTheLastRowsWentShiftExtendsTheSelectionFromTheFocusedR
     wxSetAssertHandler(previous);
 }
 
+// The list's window of rows, below its header: the tallest of its children.
+wxWindow* RowsWindow(CMyListCtrl& list)
+{
+    wxWindow* pRows = nullptr;
+    for (wxWindow* pChild : list.GetChildren()) {
+        if (pRows == nullptr || pChild->GetSize().y > pRows->GetSize().y) {
+            pRows = pChild;
+        }
+    }
+    return pRows;
+}
+
+TEST_F(HandlersTest, AfterRowsWentTheListShowsTheFocusedRowAndNoSpacePastTheLast)
+{
+    // The user selects from one row to the end (a click on it, then Shift+End, which scrolls the
+    // view to the end) and clicks Remove; or, with the view so at the end, a worker with Auto
+    // Move takes the rows from there one by one. The rows before it stay and the focus ends on
+    // the last of them: the view must show that row, not stand where the removed rows stood.
+    // Where no row stays, the next files added must show. The list shows 3 rows whole.
+    enum Who { kRemove, kWorker };
+    const struct {
+        int nRows;
+        int nLeft;
+        Who who;
+    } cases[] = {
+        {23, 5, kRemove}, {10005, 5, kRemove}, {100, 60, kRemove}, {18, 3, kRemove}, {3, 1, kRemove},
+        {23, 0, kRemove}, {23, 5, kWorker},    {205, 5, kWorker}, {100, 60, kWorker}, {23, 0, kWorker},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nRows) + " rows, " + std::to_string(c.nLeft) + " left, by " +
+                     (c.who == kRemove ? "Remove" : "a worker"));
+        m_pDlg = std::make_unique<CKX905Dlg>();
+        m_pDlg->SetFileChooser(&m_chooser);
+        CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
+        Fill(list, c.nRows);
+        ShowModeless();
+        ClickTab(kPageFileSystem);
+        ClickRow(m_input, list, c.nLeft);
+        Key(WXK_END, wxMOD_SHIFT);
+        ASSERT_TRUE(PumpUntil([&] { return list.GetSelectedItemCount() == c.nRows - c.nLeft; }));
+        ASSERT_TRUE(PumpUntilDrawn(list));
+        if (c.who == kRemove) {
+            Press(IDC_FILESYSTEM_REMOVE);
+        } else {
+            FileListRows rows(list);
+            OnWorker([&] {
+                const std::vector<FileListRow> taken = rows.TakeRows();
+                for (size_t i = static_cast<size_t>(c.nLeft); i < taken.size(); ++i) {
+                    rows.RemoveRow(taken[i].nId);
+                }
+            });
+        }
+        ASSERT_EQ(list.GetItemCount(), c.nLeft);
+        long nInView = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        if (c.nLeft == 0) {
+            m_chooser.answers.push_back(std::vector<std::string>{"/snd/a.wav", "/snd/b.wav"});
+            Press(IDC_FILESYSTEM_ADD);
+            nInView = 0;
+        } else {
+            EXPECT_EQ(nInView, c.nLeft - 1);
+        }
+        ASSERT_TRUE(PumpUntilIdle());
+        ASSERT_TRUE(PumpUntilDrawn(list));
+
+        // Where the rows window draws them, in the list's own coordinates.
+        wxWindow* pRows = RowsWindow(list);
+        ASSERT_NE(pRows, nullptr);
+        const wxRect view = pRows->GetRect();
+        wxRect first, last, shown;
+        ASSERT_TRUE(list.GetItemRect(0, first));
+        ASSERT_TRUE(list.GetItemRect(list.GetItemCount() - 1, last));
+        ASSERT_TRUE(list.GetItemRect(nInView, shown));
+        EXPECT_TRUE(shown.GetTop() >= view.GetTop() && shown.GetBottom() <= view.GetBottom())
+            << "row " << nInView << " stands at " << shown.GetTop() << ".." << shown.GetBottom()
+            << ", out of the view at " << view.GetTop() << ".." << view.GetBottom();
+        if (first.GetTop() < view.GetTop()) {
+            EXPECT_LT(view.GetBottom() - last.GetBottom(), last.GetHeight())
+                << "the view is scrolled past the last row, which ends at " << last.GetBottom()
+                << " in a view ending at " << view.GetBottom();
+        }
+    }
+}
+
 // The three path choosers: button, member, field and how the dialog opens.
 struct PathChooser {
     const char* pszName;

@@ -81,7 +81,10 @@ public:
     // Closes an output and tells whether the file system took all of it. Some file systems
     // report a write error only when the file is closed: a network file system writes its data
     // back then, and a quota may refuse it there. On false (Error() tells why) the output has
-    // been taken back as Discard takes it, so that no name of it keeps part of an output. A file
+    // been taken back. Where the flush failed, that is as Discard takes it: emptied, so that no
+    // name of it keeps part of an output, and its name removed. Where only the last close
+    // failed, after the flush went through, the descriptor is gone by then: only the name is
+    // removed (if it still leads to that file), and another hard link keeps the bytes. A file
     // opened for reading is closed as by Close, and gives true; so does nothing open.
     bool CloseWritten();
 

@@ -128,6 +128,10 @@ void CMyListCtrl::RemoveRows(const std::vector<long>& rows)
         }
     }
     const long nFocused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    const long nLeft = nCount - static_cast<long>(end - rows.begin());
+    const long nFocus =
+        nFocused >= 0 && nLeft > 0 ? std::min(nFocused - static_cast<long>(goneAbove(nFocused)), nLeft - 1) : -1;
+    ScrollForRowCount(nLeft, nFocus);
 
     size_t nKept = static_cast<size_t>(rows.front());
     auto next = rows.begin();
@@ -140,7 +144,6 @@ void CMyListCtrl::RemoveRows(const std::vector<long>& rows)
         }
     }
     m_rows.resize(nKept);
-    const long nLeft = static_cast<long>(nKept);
 
     // Off while the window still counts the old rows, so that no row it keeps or gains later
     // comes selected; then the new count, once.
@@ -149,8 +152,7 @@ void CMyListCtrl::RemoveRows(const std::vector<long>& rows)
     for (const long nRow : keptSelected) {
         SetItemState(nRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     }
-    if (nFocused >= 0 && nLeft > 0) {
-        const long nFocus = std::min(nFocused - static_cast<long>(goneAbove(nFocused)), nLeft - 1);
+    if (nFocus >= 0) {
         SetItemState(nFocus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     }
     m_bAnchorMayBeStale = true;

@@ -66,7 +66,8 @@ public:
     // over "No" stays with its row until a Renumber. Selected rows that stay stay selected. The
     // focused row keeps the focus; when it went, the focus passes to the row that took its
     // place, or to the last row when none did, and a Shift+click or Shift+arrow that follows
-    // extends the selection from there.
+    // extends the selection from there. The view shows the focused row and, where it was
+    // scrolled, scrolls up no further than it must to end with the last row.
     void RemoveRows(const std::vector<long>& rows);
 
     // The path of row nRow exactly as it was added ("" for a row that does not exist).
@@ -91,6 +92,12 @@ private:
     // Shift+click or Shift+arrow. The platform's list keeps that row as an index of its own
     // that no call moves when rows go (CMyListCtrl_gtk.cpp).
     void AnchorSelectionAt(long nRow);
+
+    // Puts the view where it is to stand once the window counts only nCount rows: no lower
+    // than the page that ends with the last row, and with row nFocus in view (none for -1).
+    // Called while the window still counts the rows it had, before it is told the new count
+    // (CMyListCtrl_gtk.cpp).
+    void ScrollForRowCount(long nCount, long nFocus);
 
     // After rows went the anchor may name a row past the end: the user's next Shift+click or
     // Shift+key anchors the selection at the focused row first, before the window extends it

@@ -12,6 +12,8 @@
 // a worker's one by one included, costs no paint.
 #include "controls/CMyListCtrl.h"
 
+#include <algorithm>
+
 namespace {
 
 // The window of the rows, which takes their clicks and keys: the list's own member, of a type
@@ -76,4 +78,25 @@ void CMyListCtrl::AnchorBeforeShiftedInput(const wxKeyboardState& state)
     }
     const long nFocused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
     AnchorSelectionAt(nFocused >= 0 ? nFocused : 0);
+}
+
+// The rows window draws from a scroll position of its own, counted in rows, which it keeps
+// apart from the scroll bar's. Told a row count that leaves the position past the new end, it
+// is not moved up with the scroll bar: after 23 rows became 5 it drew from 16 rows above the
+// first, after 10,005 became 5 from 9,998 above, and after 100 became 60 from row 17, which
+// left the focused last row out of view. So the view is moved while the old count still
+// stands, to a place that the new count leaves as it is: a scroll within the rows there are.
+void CMyListCtrl::ScrollForRowCount(long nCount, long nFocus)
+{
+    const long nPerPage = std::max(1, GetCountPerPage());
+    const long nTop = GetViewStart().y;
+    long nNewTop = std::min(nTop, std::max(0L, nCount - nPerPage));
+    if (nFocus >= 0 && nFocus < nNewTop) {
+        nNewTop = nFocus;
+    } else if (nFocus >= nNewTop + nPerPage) {
+        nNewTop = nFocus - nPerPage + 1;
+    }
+    if (nNewTop != nTop) {
+        Scroll(-1, static_cast<int>(nNewTop));
+    }
 }
