@@ -80,6 +80,36 @@ protected:
 
     std::string Title() const { return m_pDlg->GetTitle().ToStdString(); }
 
+    // A dialog of its own for the next case of a table.
+    void NewDialog()
+    {
+        m_pDlg = std::make_unique<CKX905Dlg>();
+        m_pDlg->SetFileChooser(&m_chooser);
+    }
+
+    // A new dialog on the screen, on the FileSystem page, whose list holds nRows files.
+    CMyListCtrl& ShowFileSystemListOf(int nRows)
+    {
+        NewDialog();
+        CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
+        Fill(list, nRows);
+        ShowModeless();
+        ClickTab(kPageFileSystem);
+        return list;
+    }
+
+    // What Auto Move does to the rows from nFrom to the last: a worker takes them out one by one.
+    static void RemoveOnWorker(CMyListCtrl& list, size_t nFrom)
+    {
+        FileListRows rows(list);
+        OnWorker([&] {
+            const std::vector<FileListRow> taken = rows.TakeRows();
+            for (size_t i = nFrom; i < taken.size(); ++i) {
+                rows.RemoveRow(taken[i].nId);
+            }
+        });
+    }
+
     ScriptedChooser m_chooser;
 };
 
@@ -180,8 +210,7 @@ TEST_F(HandlersTest, RemoveDeletesTheSelectedRowsAndRenumbersTheRest)
     for (const ListPage& page : kListPages) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(page.pszName) + ", " + c.pszName);
-            m_pDlg = std::make_unique<CKX905Dlg>();
-            m_pDlg->SetFileChooser(&m_chooser);
+            NewDialog();
             CMyListCtrl& list = (*m_pDlg).*page.pList;
             Fill(list, 6);
             Select(list, c.selected);
@@ -218,8 +247,7 @@ TEST_F(HandlersTest, TheFirstEditsMarkerStaysThroughLaterEdits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
-        m_pDlg = std::make_unique<CKX905Dlg>();
-        m_pDlg->SetFileChooser(&m_chooser);
+        NewDialog();
         Fill(m_pDlg->m_ctrlAdpcmList, 4);
         Fill(m_pDlg->m_ctrlFileSystemList, 4);
         for (const int nId : c.presses) {
@@ -253,8 +281,7 @@ TEST_F(HandlersTest, RemoveTakesTheSelectedFilesAfterAWorkerTookRowsAboveThem)
 {
     for (const ListPage& page : kListPages) {
         SCOPED_TRACE(page.pszName);
-        m_pDlg = std::make_unique<CKX905Dlg>();
-        m_pDlg->SetFileChooser(&m_chooser);
+        NewDialog();
         CMyListCtrl& list = (*m_pDlg).*page.pList;
         Fill(list, 6);
         Select(list, {3, 5});
@@ -383,13 +410,7 @@ TEST_F(HandlersTest, AfterTheLastRowsWentShiftExtendsTheSelectionFromTheFocusedR
         {"worker",
          [this](CMyListCtrl& list) {
              ClickRow(m_input, list, 5);
-             FileListRows rows(list);
-             OnWorker([&] {
-                 const std::vector<FileListRow> taken = rows.TakeRows();
-                 for (size_t i = 3; i < taken.size(); ++i) {
-                     rows.RemoveRow(taken[i].nId);
-                 }
-             });
+             RemoveOnWorker(list, 3);
          }},
     };
     const struct {
@@ -406,12 +427,7 @@ TEST_F(HandlersTest, AfterTheLastRowsWentShiftExtendsTheSelectionFromTheFocusedR
         for (const auto& c : extensions) {
             SCOPED_TRACE(std::string(removal.pszName) + ", then " + c.pszName);
             g_failedChecks.clear();
-            m_pDlg = std::make_unique<CKX905Dlg>();
-            m_pDlg->SetFileChooser(&m_chooser);
-            CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
-            Fill(list, 6);
-            ShowModeless();
-            ClickTab(kPageFileSystem);
+            CMyListCtrl& list = ShowFileSystemListOf(6);
             removal.fnRemove(list);
             ASSERT_EQ(list.GetItemCount(), 3);
             EXPECT_EQ(list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED), 2);
@@ -469,12 +485,7 @@ TEST_F(HandlersTest, AfterRowsWentTheListShowsTheFocusedRowAndNoSpacePastTheLast
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.nRows) + " rows, " + std::to_string(c.nLeft) + " left, by " +
                      (c.who == kRemove ? "Remove" : "a worker"));
-        m_pDlg = std::make_unique<CKX905Dlg>();
-        m_pDlg->SetFileChooser(&m_chooser);
-        CMyListCtrl& list = m_pDlg->m_ctrlFileSystemList;
-        Fill(list, c.nRows);
-        ShowModeless();
-        ClickTab(kPageFileSystem);
+        CMyListCtrl& list = ShowFileSystemListOf(c.nRows);
         ClickRow(m_input, list, c.nLeft);
         Key(WXK_END, wxMOD_SHIFT);
         ASSERT_TRUE(PumpUntil([&] { return list.GetSelectedItemCount() == c.nRows - c.nLeft; }));
@@ -482,13 +493,7 @@ TEST_F(HandlersTest, AfterRowsWentTheListShowsTheFocusedRowAndNoSpacePastTheLast
         if (c.who == kRemove) {
             Press(IDC_FILESYSTEM_REMOVE);
         } else {
-            FileListRows rows(list);
-            OnWorker([&] {
-                const std::vector<FileListRow> taken = rows.TakeRows();
-                for (size_t i = static_cast<size_t>(c.nLeft); i < taken.size(); ++i) {
-                    rows.RemoveRow(taken[i].nId);
-                }
-            });
+            RemoveOnWorker(list, static_cast<size_t>(c.nLeft));
         }
         ASSERT_EQ(list.GetItemCount(), c.nLeft);
         long nInView = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);

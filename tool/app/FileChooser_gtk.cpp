@@ -30,7 +30,6 @@ void PlatformFileChooser::MatchFiltersWithoutCase(wxFileDialog& dialog, const wx
     g_slist_free(pFilters);
 }
 
-
 void PlatformFileChooser::NameAcceptButton(wxFileDialog& dialog, const wxString& strCaption)
 {
     if (!GTK_IS_DIALOG(dialog.GetHandle())) {

@@ -73,9 +73,9 @@ std::string SoundOutputPath(const std::string& strWavPath, const char* pszExtens
 // is created when its path names the input itself (a link to it included) or, within a Convert
 // run, another input of the run or the output that an earlier row made of another input
 // (pRunFiles; a written output is added to it). The same input listed again, by any of its
-// names, is converted again: its output gets the same bytes. An output that could not be written whole is removed again. The input and the
-// output are held without sharing; the input is released before an ".adm" output is created,
-// and held while a ".snd" output is written. The sample data is read whole into one buffer
-// before any output is created.
+// names, is converted again: its output gets the same bytes. An output that could not be
+// written whole is removed again. The input and the output are held without sharing; the
+// input is released before an ".adm" output is created, and held while a ".snd" output is
+// written. The sample data is read whole into one buffer before any output is created.
 std::string ConvertWav(std::string strWavPath, int nAdpcm, IRunReport& report,
                        ConvertRunFiles* pRunFiles = nullptr);
